@@ -1,0 +1,15 @@
+// The command line: blank-separated tokens, two-character switches, the rest a driver path.
+#pragma once
+
+#include <windows.h>
+
+extern const char UsageText[];
+extern const char PathTooLongText[];
+
+// Sets RunMode and, for each path token, DriverPath. Returns 1 to go on to the dialog, 0 when a
+// box (the usage text, or a path that does not fit) has ended the run.
+int ParseCommandLine(const char* line);
+
+// Makes a path token absolute against currentDirectory, unless it starts with a backslash or has
+// a colon as its second character. Returns false when the result would not fit in 259 characters.
+bool ComposeDriverPath(const char* token, const char* currentDirectory, char* out, size_t outSize);

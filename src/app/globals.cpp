@@ -1,0 +1,9 @@
+#include "app/globals.h"
+
+RunModeFlags RunMode;
+char DriverPath[PATH_BUFFER];
+char SettingsPath[PATH_BUFFER];
+HINSTANCE AppInstance;
+SC_HANDLE ScmHandle;
+
+const char AppCaption[] = "Tavrin";

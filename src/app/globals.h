@@ -1,0 +1,29 @@
+// The few values that the whole run shares. Everything else is local to one operation.
+#pragma once
+
+#include <windows.h>
+
+// Text buffers for paths and names: at most 259 characters and the terminator.
+enum { PATH_BUFFER = 260 };
+
+struct RunModeFlags {
+  DWORD install;    // "/i": install and start, unattended
+  DWORD uninstall;  // "/u": stop and remove, unattended
+  DWORD silent;     // "/s": no connection box; a failed step does not stop a chain
+  DWORD confirm;    // "/c": as silent for the chains, plus a box on success
+  DWORD move;       // "/m": copy the driver into its installation place first
+};
+
+// Set by ParseCommandLine, never changed afterwards.
+extern RunModeFlags RunMode;
+// The driver path: set by ParseCommandLine, then refreshed from the path box by every command.
+extern char DriverPath[PATH_BUFFER];
+// The settings file beside the executable; empty when the run has none. Set once by WinMain.
+extern char SettingsPath[PATH_BUFFER];
+// The executable's module, for the dialog, the icon and the message texts. Set once by WinMain.
+extern HINSTANCE AppInstance;
+// The one connection to the local Service Control Manager: opened at dialog start-up, closed by Close.
+extern SC_HANDLE ScmHandle;
+
+// Caption of every message box.
+extern const char AppCaption[];

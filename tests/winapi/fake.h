@@ -1,0 +1,139 @@
+// Control of the Windows stand-in: the state the fake functions work on, and what they record.
+// fake::Reset() gives every test a new machine.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "commdlg.h"
+#include "windows.h"
+
+namespace fake {
+
+// Back to a new machine: no files, no settings, an empty service database, no boxes.
+void Reset();
+
+// Every notable call, in order ("CopyFileA C:\\a.sys -> C:\\b.sys", "MessageBoxA ...",
+// "PostMessageA 3002", "WM_COMMAND 3002", ...), so a test can check the order of effects.
+extern std::vector<std::string> calls;
+bool Called(const std::string& prefix);  // any call that starts with prefix
+// Index of the first call starting with prefix, or -1.
+int CallIndex(const std::string& prefix);
+
+// Case-insensitive comparison, as Windows names files, sections, keys and services.
+struct NoCase {
+  bool operator()(const std::string& a, const std::string& b) const;
+};
+
+// ---- System: module path, directories, code page (fake_system.cpp) ----
+struct System {
+  std::string modulePath;        // GetModuleFileNameA; default "C:\\Tools\\Tavrin.exe"
+  std::string currentDirectory;  // GetCurrentDirectoryA; default "C:\\work"
+  std::string systemDirectory;   // GetSystemDirectoryA; default "C:\\windows\\system32"
+  std::string windowsDirectory;  // GetSystemWindowsDirectoryA; default "C:\\windows"
+  std::vector<BYTE> oemLeadBytes;  // GetCPInfo(CP_OEMCP): lead-byte ranges, pairs as the platform gives them
+  int cpInfoCalls = 0;
+};
+extern System system;
+
+// ---- Profile strings: file -> section -> key -> value (fake_system.cpp) ----
+typedef std::map<std::string, std::string, NoCase> ProfileSection;
+typedef std::map<std::string, ProfileSection, NoCase> ProfileFile;
+extern std::map<std::string, ProfileFile, NoCase> profiles;
+bool HasProfileKey(const std::string& file, const std::string& section, const std::string& key);
+std::string ProfileValue(const std::string& file, const std::string& section, const std::string& key);
+void SetProfileValue(const std::string& file, const std::string& section, const std::string& key,
+                     const std::string& value);
+
+// ---- Files (fake_system.cpp) ----
+struct Files {
+  std::map<std::string, std::string, NoCase> contents;  // path -> file contents
+  DWORD copyFailure = 0;          // non-zero: the next CopyFileA fails with this code
+  bool redirectionDisabled = false;  // inside Wow64DisableWow64FsRedirection
+  bool redirectionAvailable = true;  // false: Disable fails with ERROR_INVALID_FUNCTION
+  bool copiedWithRedirectionDisabled = false;  // the last copy ran with redirection off
+};
+extern Files files;
+
+// ---- Message catalogue for LoadStringA, from res/messages.def (fake_system.cpp) ----
+// LoadStringA on the fake instance answers these texts, cut to the room given.
+
+// ---- Windows, dialog run and message boxes (fake_ui.cpp) ----
+struct Control {
+  std::string text;
+  bool enabled = true;
+  bool checked = false;
+  HWND hwnd = nullptr;  // GetDlgItem's answer
+};
+
+struct Dialog {
+  HWND hwnd = nullptr;  // the running dialog, null when none runs
+  DLGPROC proc = nullptr;
+  std::string templateName;
+  HWND owner = nullptr;
+  LPARAM initParam = 0;
+  bool visible = false;
+  bool ended = false;
+  INT_PTR endValue = 0;
+  HICON classIcon = nullptr;  // set by SetClassLongA / SetClassLongPtrA with GCL_HICON
+  std::map<int, Control> controls;  // the template's controls, by id
+  struct Message {
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+  };
+  std::deque<Message> posted;  // PostMessageA to the dialog, handled in order
+  int shownByLoop = 0;         // times the modal loop showed the still-hidden dialog
+};
+extern Dialog dialog;
+
+// The scripted user acts whenever the modal loop finds no message waiting. Each action runs once,
+// in order. When the script runs out while the dialog is still open, the run ends with
+// kAbandoned and `abandoned` is set, so a test never hangs.
+extern std::deque<std::function<void()>> user;
+extern bool abandoned;
+const INT_PTR kAbandoned = -77;
+
+// Actions of the scripted user (usable inside `user` or directly).
+void TypePath(const std::string& text);  // sets the path box's text
+void Click(int id);                      // sends WM_COMMAND id (a click, synchronously)
+void PressEnter();                       // WM_COMMAND IDOK
+void PressEscape();                      // WM_COMMAND IDCANCEL
+void SelectRadio(int id);                // checks id, clears the other radio, then sends WM_COMMAND id
+
+// When set, DialogBoxParamA records its arguments and returns this value at once, without
+// running the procedure.
+extern bool dialogShortcut;
+extern INT_PTR dialogShortcutValue;
+extern int dialogRuns;
+
+struct Box {
+  HWND owner;
+  std::string text;
+  std::string caption;
+  UINT type;
+  bool dialogVisible;  // whether the dialog was visible when the box opened
+};
+extern std::vector<Box> boxes;
+// While a box is open it pumps the posted queue, as the platform's nested loop does.
+
+// The open-file dialog: records the record it was given, then cancels or picks `choice`.
+struct OpenFile {
+  int calls = 0;
+  OPENFILENAMEA record{};     // as given at the last call
+  std::string filter;         // the filter list, its zero characters shown as '|'
+  std::string initialFile;    // the file buffer's text at the call
+  bool pick = false;          // false: the user cancels
+  std::string choice;         // the full path picked
+};
+extern OpenFile openFile;
+
+// ---- Service database (fake_services.cpp, fake_services.h) ----
+void ResetServices();
+
+}  // namespace fake
+
+#include "fake_services.h"

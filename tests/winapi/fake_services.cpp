@@ -1,0 +1,6 @@
+// Placeholder until the fake service database lands.
+#include "fake.h"
+
+namespace fake {
+void ResetServices() {}
+}  // namespace fake

@@ -1,0 +1,2 @@
+// The fake Service Control Manager's database. (Being written.)
+#pragma once

@@ -51,7 +51,7 @@ void SetProfileValue(const std::string& file, const std::string& section, const 
 // ---- Files (fake_system.cpp) ----
 struct Files {
   std::map<std::string, std::string, NoCase> contents;  // path -> file contents
-  DWORD copyFailure = 0;          // non-zero: the next CopyFileA fails with this code
+  DWORD copyFailure = 0;          // non-zero: every CopyFileA fails with this code
   bool redirectionDisabled = false;  // inside Wow64DisableWow64FsRedirection
   bool redirectionAvailable = true;  // false: Disable fails with ERROR_INVALID_FUNCTION
   bool copiedWithRedirectionDisabled = false;  // the last copy ran with redirection off

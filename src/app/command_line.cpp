@@ -1,0 +1,87 @@
+#include "app/command_line.h"
+
+#include <cstring>
+
+#include "app/globals.h"
+
+const char UsageText[] =
+    "Usage: TAVRIN [options] [driver filename]\n\n"
+    "Options:\n"
+    "\t/i\tinstall and start a driver\n"
+    "\t/u\tstop and remove a driver\n"
+    "\t/c\tconfirm operation (on success)\n"
+    "\t/s\tno message boxes on error\n"
+    "\t/m\tmove driver to installation directory";
+
+const char PathTooLongText[] = "Driver path is too long (at most 259 characters)";
+
+namespace {
+
+struct Switch {
+  const char* text;
+  DWORD RunModeFlags::*field;
+};
+
+const Switch kSwitches[] = {
+    {"/i", &RunModeFlags::install}, {"/u", &RunModeFlags::uninstall}, {"/s", &RunModeFlags::silent},
+    {"/c", &RunModeFlags::confirm}, {"/m", &RunModeFlags::move},
+};
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// A path cut to fit would make every later step act on a different file, so the line is refused.
+int RefuseLongPath() {
+  MessageBoxA(NULL, PathTooLongText, AppCaption, MB_ICONERROR);
+  return 0;
+}
+
+}  // namespace
+
+bool ComposeDriverPath(const char* token, const char* currentDirectory, char* out, size_t outSize) {
+  size_t tokenLength = strlen(token);
+  bool relative = token[0] != '\\' && token[1] != ':';
+  size_t prefix = relative ? strlen(currentDirectory) + 1 : 0;
+  if (prefix + tokenLength + 1 > outSize) return false;
+  if (relative) {
+    memcpy(out, currentDirectory, prefix - 1);
+    out[prefix - 1] = '\\';
+  }
+  memcpy(out + prefix, token, tokenLength + 1);
+  return true;
+}
+
+int ParseCommandLine(const char* line) {
+  RunMode = RunModeFlags();
+  const char* p = line;
+  for (;;) {
+    while (IsBlank(*p)) ++p;
+    if (!*p) return 1;
+
+    // A token runs to the next space, "/" or end; a tab inside it belongs to it.
+    char token[PATH_BUFFER];
+    size_t length = 0;
+    token[length++] = *p++;
+    for (; *p && *p != ' ' && *p != '/'; ++p) {
+      if (length == PATH_BUFFER - 1) return RefuseLongPath();
+      token[length++] = *p;
+    }
+    token[length] = 0;
+
+    const Switch* known = nullptr;
+    for (const Switch& s : kSwitches)
+      if (strcmp(token, s.text) == 0) known = &s;
+    if (known) {
+      RunMode.*(known->field) = 1;
+      continue;
+    }
+    if (strcmp(token, "/?") == 0 || strcmp(token, "-?") == 0) {
+      MessageBoxA(NULL, UsageText, AppCaption, MB_ICONINFORMATION);
+      return 0;
+    }
+
+    char directory[PATH_BUFFER] = "";
+    if (token[0] != '\\' && token[1] != ':' && GetCurrentDirectoryA(PATH_BUFFER, directory) >= PATH_BUFFER)
+      return RefuseLongPath();  // the directory alone does not fit
+    if (!ComposeDriverPath(token, directory, DriverPath, PATH_BUFFER)) return RefuseLongPath();
+  }
+}

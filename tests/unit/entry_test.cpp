@@ -1,0 +1,158 @@
+// The program entry and its settings file.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/settings.h"
+#include "fresh_process.h"
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandTail, int);
+
+namespace {
+
+const char kIni[] = "C:\\Tools\\Tavrin.ini";
+
+TEST(SettingsPath, ReplacesTheLastDotOfTheWholePath) {
+  struct {
+    const char* module;
+    const char* settings;
+  } const cases[] = {
+      {"C:\\Tools\\Tavrin.exe", "C:\\Tools\\Tavrin.ini"},
+      {"C:\\Tools\\Tavrin.new.exe", "C:\\Tools\\Tavrin.new.ini"},
+      {"C:\\my.tools\\Tavrin", "C:\\my.ini"},
+      {"C:\\tools\\Tavrin", "C:\\tools\\Tavrin.ini"},  // no dot at all: appended
+      {"C:\\Tools\\Tavrin.e", "C:\\Tools\\Tavrin.ini"},
+  };
+  for (const auto& c : cases) {
+    char out[260] = "unchanged";
+    EXPECT_TRUE(MakeSettingsPath(c.module, out, sizeof out));
+    EXPECT_STREQ(c.settings, out);
+  }
+}
+
+TEST(SettingsPath, RefusesAPathThatWouldNotFit) {
+  // A two-character extension makes the settings path one character longer than the module's.
+  std::string fits = "C:\\" + std::string(252, 'a') + ".ex";  // settings path: 259 characters
+  std::string over = "C:\\" + std::string(253, 'a') + ".ex";  // 260
+  char out[260];
+  EXPECT_TRUE(MakeSettingsPath(fits.c_str(), out, sizeof out));
+  EXPECT_EQ(259u, strlen(out));
+  EXPECT_FALSE(MakeSettingsPath(over.c_str(), out, sizeof out));
+  EXPECT_STREQ("", out);
+}
+
+class Entry : public FreshProcess {
+ protected:
+  void SetUp() override {
+    FreshProcess::SetUp();
+    fake::dialogShortcut = true;
+    fake::dialogShortcutValue = 1;
+  }
+  int Run(const char* tail) {
+    std::string copy = tail;
+    return WinMain(reinterpret_cast<HINSTANCE>(0x400000), nullptr, &copy[0], 1);
+  }
+  bool HasRunonce() { return fake::HasProfileKey(kIni, "AutoRun", "runonce"); }
+};
+
+TEST_F(Entry, StoredLineReplacesTheRealOneInOrderOfPrecedence) {
+  struct {
+    const char* runonce;  // null: no key
+    const char* run;
+    const char* tail;
+    const char* expectedPath;
+    const char* expectedSwitch;  // one that must be set, or ""
+  } const cases[] = {
+      {nullptr, nullptr, "C:\\real.sys", "C:\\real.sys", ""},
+      {"/u /s", "/i", "C:\\real.sys", "", "u"},
+      {"", "/i C:\\run.sys", "C:\\real.sys", "C:\\run.sys", "i"},
+      {nullptr, "/u", "C:\\real.sys", "", "u"},
+      {"C:\\once.sys", nullptr, "/i", "C:\\once.sys", ""},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    if (c.runonce) fake::SetProfileValue(kIni, "AutoRun", "runonce", c.runonce);
+    if (c.run) fake::SetProfileValue(kIni, "AutoRun", "run", c.run);
+    SCOPED_TRACE(c.tail);
+    EXPECT_EQ(0, Run(c.tail));
+    EXPECT_STREQ(c.expectedPath, DriverPath);
+    const std::string expected = c.expectedSwitch;
+    EXPECT_EQ(expected == "u", RunMode.uninstall == 1);
+    EXPECT_EQ(expected == "i", RunMode.install == 1);
+  }
+}
+
+TEST_F(Entry, RunIsNotReadWhenRunonceHasALine) {
+  fake::SetProfileValue(kIni, "AutoRun", "runonce", "/s");
+  fake::SetProfileValue(kIni, "AutoRun", "run", "/i");
+  Run("");
+  EXPECT_FALSE(fake::Called("GetPrivateProfileStringA AutoRun run "));
+}
+
+TEST_F(Entry, RunsTheDialogFromItsOwnModule) {
+  EXPECT_EQ(0, Run(""));
+  EXPECT_EQ(1, fake::dialogRuns);
+  EXPECT_TRUE(fake::Called("DialogBoxParamA IDD_DRIVER"));
+  EXPECT_STREQ(kIni, SettingsPath);
+  EXPECT_EQ(reinterpret_cast<HINSTANCE>(0x400000), AppInstance);
+}
+
+TEST_F(Entry, DeletesRunonceAfterANonZeroEndValueOnly) {
+  struct {
+    INT_PTR endValue;
+    bool runonceStays;
+  } const cases[] = {{1, false}, {-1, false}, {0, true}};
+  for (const auto& c : cases) {
+    SetUp();
+    fake::dialogShortcutValue = c.endValue;
+    fake::SetProfileValue(kIni, "AutoRun", "runonce", "/i /s C:\\a.sys");
+    fake::SetProfileValue(kIni, "AutoRun", "run", "/u");
+    EXPECT_EQ(0, Run(""));
+    EXPECT_EQ(c.runonceStays, HasRunonce()) << c.endValue;
+    EXPECT_EQ("/u", fake::ProfileValue(kIni, "AutoRun", "run"));
+  }
+}
+
+TEST_F(Entry, DeletesAnEmptyRunonceAfterARunGovernedByRun) {
+  fake::SetProfileValue(kIni, "AutoRun", "runonce", "");
+  fake::SetProfileValue(kIni, "AutoRun", "run", "/u");
+  Run("");
+  EXPECT_EQ(1u, RunMode.uninstall);
+  EXPECT_FALSE(HasRunonce());
+}
+
+TEST_F(Entry, UsageLineRunsNoDialogAndKeepsRunonce) {
+  for (const char* line : {"/?", "-?"}) {
+    SetUp();
+    fake::SetProfileValue(kIni, "AutoRun", "runonce", line);
+    EXPECT_EQ(0, Run(""));
+    EXPECT_EQ(0, fake::dialogRuns);
+    EXPECT_EQ(1u, fake::boxes.size());
+    EXPECT_TRUE(HasRunonce());
+  }
+}
+
+TEST_F(Entry, StoredLineIsCutAt259Characters) {
+  // The 260th character would make the path longer; the stored read cuts it first.
+  fake::SetProfileValue(kIni, "AutoRun", "runonce", "C:\\" + std::string(256, 'a') + "bbbb");
+  Run("");
+  EXPECT_EQ("C:\\" + std::string(256, 'a'), std::string(DriverPath));
+}
+
+TEST_F(Entry, WithoutASettingsFileNothingIsReadOrWritten) {
+  const std::string tooLongModules[] = {
+      "C:\\" + std::string(300, 'm') + ".exe",  // fills the module buffer
+      "C:\\" + std::string(253, 'm') + ".ex",   // the settings path would not fit
+  };
+  for (const std::string& module : tooLongModules) {
+    SetUp();
+    fake::system.modulePath = module;
+    EXPECT_EQ(0, Run("/u"));
+    EXPECT_STREQ("", SettingsPath);
+    EXPECT_EQ(1u, RunMode.uninstall);
+    EXPECT_FALSE(fake::Called("GetPrivateProfileStringA"));
+    EXPECT_FALSE(fake::Called("WritePrivateProfileStringA"));
+  }
+}
+
+}  // namespace

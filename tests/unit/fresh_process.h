@@ -1,0 +1,22 @@
+// A fixture for tests that run program code: a new machine (fake::Reset) and a new process
+// (the process-wide values as at start).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "app/globals.h"
+#include "fake.h"
+
+class FreshProcess : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fake::Reset();
+    RunMode = RunModeFlags();
+    memset(DriverPath, 0, sizeof DriverPath);
+    memset(SettingsPath, 0, sizeof SettingsPath);
+    AppInstance = reinterpret_cast<HINSTANCE>(0x400000);
+    ScmHandle = nullptr;
+  }
+};

@@ -1,0 +1,298 @@
+// The fake user32/comdlg32 side: one modal dialog run with the platform's loop rules, its
+// controls, message boxes that pump the posted queue, and the open-file dialog.
+#include <cstring>
+#include <strings.h>
+
+#include "fake.h"
+#include "resource.h"
+
+namespace fake {
+
+Dialog dialog;
+std::deque<std::function<void()>> user;
+bool abandoned;
+bool dialogShortcut;
+INT_PTR dialogShortcutValue;
+int dialogRuns;
+std::vector<Box> boxes;
+OpenFile openFile;
+
+static HWND const kDialogWindow = reinterpret_cast<HWND>(0xd1a10);
+static HICON const kAppIcon = reinterpret_cast<HICON>(0x1c0);
+static bool g_running;  // inside DialogBoxParamA, before the run has ended
+
+static HWND ControlWindow(int id) { return reinterpret_cast<HWND>(static_cast<intptr_t>(0x20000 + id)); }
+
+// The controls of IDD_DRIVER as the template creates them: all enabled, none checked.
+static void CreateControls() {
+  struct {
+    int id;
+    const char* text;
+  } const kTemplate[] = {
+      {-1, "Full pathname of the driver"},
+      {IDC_PATH, ""},
+      {IDC_BROWSE, "..."},
+      {IDC_INSTALL, "Install"},
+      {IDC_START, "Start"},
+      {IDC_STOP, "Stop"},
+      {IDC_REMOVE, "Remove"},
+      {IDC_MANUAL, "Manual startup"},
+      {IDC_AUTOMATIC, "Automatic startup"},
+      {IDC_STATUS, ""},
+      {IDCANCEL, "Close"},
+  };
+  dialog.controls.clear();
+  for (const auto& c : kTemplate) {
+    Control control;
+    control.text = c.text;
+    control.hwnd = ControlWindow(c.id);
+    dialog.controls[c.id] = control;
+  }
+}
+
+void ResetUi() {
+  dialog = Dialog();
+  CreateControls();
+  user.clear();
+  abandoned = false;
+  dialogShortcut = false;
+  dialogShortcutValue = 0;
+  dialogRuns = 0;
+  boxes.clear();
+  openFile = OpenFile();
+  g_running = false;
+}
+
+static Control* FindControl(HWND dialogWindow, int id) {
+  if (dialogWindow != kDialogWindow) return nullptr;
+  auto c = dialog.controls.find(id);
+  return c == dialog.controls.end() ? nullptr : &c->second;
+}
+
+static INT_PTR Deliver(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_COMMAND) calls.push_back("WM_COMMAND " + std::to_string(LOWORD(wParam)));
+  return dialog.proc(kDialogWindow, message, wParam, lParam);
+}
+
+// A click: the button sends WM_COMMAND with BN_CLICKED (0) and its own window, synchronously.
+// A disabled button takes no click.
+static void SendCommandFrom(int id) {
+  Control* c = FindControl(kDialogWindow, id);
+  if (c && !c->enabled) {
+    calls.push_back("click ignored " + std::to_string(id));
+    return;
+  }
+  Deliver(WM_COMMAND, static_cast<WPARAM>(static_cast<WORD>(id)), reinterpret_cast<LPARAM>(ControlWindow(id)));
+}
+
+// Handles posted messages until none is waiting or the run has ended.
+static void Pump() {
+  while (g_running && !dialog.ended && !dialog.posted.empty()) {
+    Dialog::Message m = dialog.posted.front();
+    dialog.posted.pop_front();
+    Deliver(m.message, m.wParam, m.lParam);
+  }
+}
+
+void TypePath(const std::string& text) { dialog.controls[IDC_PATH].text = text; }
+
+void Click(int id) {
+  if (id == IDC_MANUAL || id == IDC_AUTOMATIC) {
+    SelectRadio(id);
+    return;
+  }
+  SendCommandFrom(id);
+}
+
+void PressEnter() { Deliver(WM_COMMAND, IDOK, 0); }
+void PressEscape() { Deliver(WM_COMMAND, IDCANCEL, 0); }
+
+void SelectRadio(int id) {
+  Control* c = FindControl(kDialogWindow, id);
+  if (c && !c->enabled) {
+    calls.push_back("click ignored " + std::to_string(id));
+    return;
+  }
+  dialog.controls[IDC_MANUAL].checked = id == IDC_MANUAL;
+  dialog.controls[IDC_AUTOMATIC].checked = id == IDC_AUTOMATIC;
+  SendCommandFrom(id);
+}
+
+}  // namespace fake
+
+using namespace fake;
+
+INT_PTR WINAPI DialogBoxParamA(HINSTANCE, LPCSTR templateName, HWND owner, DLGPROC proc, LPARAM param) {
+  calls.push_back(std::string("DialogBoxParamA ") + templateName);
+  ++dialogRuns;
+  if (dialogShortcut) return dialogShortcutValue;
+  if (strcasecmp(templateName, "IDD_DRIVER") != 0 || !proc) return -1;
+
+  dialog = Dialog();
+  CreateControls();
+  dialog.hwnd = kDialogWindow;
+  dialog.proc = proc;
+  dialog.templateName = templateName;
+  dialog.owner = owner;
+  dialog.initParam = param;
+  g_running = true;
+
+  calls.push_back("WM_INITDIALOG");
+  proc(kDialogWindow, WM_INITDIALOG, reinterpret_cast<WPARAM>(ControlWindow(IDC_PATH)), param);
+  while (!dialog.ended) {
+    if (!dialog.posted.empty()) {
+      Pump();
+    } else if (!dialog.visible) {
+      // The modal loop shows a still-hidden dialog the first time it finds the queue empty.
+      calls.push_back("loop shows dialog");
+      dialog.visible = true;
+      ++dialog.shownByLoop;
+    } else if (!user.empty()) {
+      std::function<void()> action = user.front();
+      user.pop_front();
+      action();
+    } else {
+      abandoned = true;
+      dialog.ended = true;
+      dialog.endValue = kAbandoned;
+    }
+  }
+  g_running = false;
+  dialog.hwnd = nullptr;
+  return dialog.endValue;
+}
+
+BOOL WINAPI EndDialog(HWND window, INT_PTR result) {
+  calls.push_back("EndDialog " + std::to_string(result));
+  if (window != kDialogWindow || !g_running) return FALSE;
+  if (!dialog.ended) {
+    dialog.ended = true;
+    dialog.endValue = result;
+  }
+  return TRUE;
+}
+
+int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
+  calls.push_back(std::string("MessageBoxA ") + text);
+  boxes.push_back(Box{owner, text, caption ? caption : "", type, dialog.visible});
+  // The box's own loop dispatches whatever is posted to the dialog while it is open.
+  Pump();
+  return IDOK;
+}
+
+UINT WINAPI GetDlgItemTextA(HWND window, int id, LPSTR buffer, int size) {
+  Control* c = FindControl(window, id);
+  if (!c || size <= 0) {
+    if (size > 0) buffer[0] = 0;
+    return 0;
+  }
+  size_t n = c->text.size();
+  if (n > static_cast<size_t>(size - 1)) n = size - 1;
+  memcpy(buffer, c->text.data(), n);
+  buffer[n] = 0;
+  return static_cast<UINT>(n);
+}
+
+BOOL WINAPI SetDlgItemTextA(HWND window, int id, LPCSTR text) {
+  calls.push_back("SetDlgItemTextA " + std::to_string(id) + " " + text);
+  Control* c = FindControl(window, id);
+  if (!c) return FALSE;
+  c->text = text;
+  return TRUE;
+}
+
+HWND WINAPI GetDlgItem(HWND window, int id) {
+  Control* c = FindControl(window, id);
+  return c ? c->hwnd : nullptr;
+}
+
+BOOL WINAPI EnableWindow(HWND window, BOOL enable) {
+  for (auto& entry : dialog.controls) {
+    if (entry.second.hwnd == window) {
+      calls.push_back("EnableWindow " + std::to_string(entry.first) + " " + std::to_string(enable ? 1 : 0));
+      bool wasDisabled = !entry.second.enabled;
+      entry.second.enabled = enable != FALSE;
+      return wasDisabled;
+    }
+  }
+  calls.push_back("EnableWindow (no window)");
+  return FALSE;
+}
+
+BOOL WINAPI IsWindowVisible(HWND window) { return window == kDialogWindow && dialog.visible; }
+
+BOOL WINAPI ShowWindow(HWND window, int show) {
+  calls.push_back("ShowWindow " + std::to_string(show));
+  if (window != kDialogWindow) return FALSE;
+  BOOL was = dialog.visible;
+  dialog.visible = show != SW_HIDE;
+  return was;
+}
+
+BOOL WINAPI CheckRadioButton(HWND window, int first, int last, int check) {
+  calls.push_back("CheckRadioButton " + std::to_string(first) + " " + std::to_string(last) + " " +
+                  std::to_string(check));
+  if (window != kDialogWindow) return FALSE;
+  for (int id = first; id <= last; ++id) {
+    Control* c = FindControl(window, id);
+    if (c) c->checked = id == check;
+  }
+  return TRUE;
+}
+
+UINT WINAPI IsDlgButtonChecked(HWND window, int id) {
+  Control* c = FindControl(window, id);
+  return c && c->checked ? BST_CHECKED : BST_UNCHECKED;
+}
+
+BOOL WINAPI PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  calls.push_back(message == WM_COMMAND ? "PostMessageA " + std::to_string(LOWORD(wParam))
+                                        : "PostMessageA message " + std::to_string(message));
+  if (window != kDialogWindow || !g_running) return FALSE;
+  dialog.posted.push_back(Dialog::Message{message, wParam, lParam});
+  return TRUE;
+}
+
+HICON WINAPI LoadIconA(HINSTANCE, LPCSTR name) {
+  calls.push_back(std::string("LoadIconA ") + name);
+  // Resource names are matched without regard to case.
+  return strcasecmp(name, "APPICON") == 0 ? kAppIcon : nullptr;
+}
+
+DWORD WINAPI SetClassLongA(HWND window, int index, LONG value) {
+  calls.push_back("SetClassLongA " + std::to_string(index));
+  if (window != kDialogWindow || index != GCL_HICON) return 0;
+  HICON old = dialog.classIcon;
+  dialog.classIcon = reinterpret_cast<HICON>(static_cast<intptr_t>(value));
+  return static_cast<DWORD>(reinterpret_cast<uintptr_t>(old));
+}
+
+ULONG_PTR WINAPI SetClassLongPtrA(HWND window, int index, LONG_PTR value) {
+  calls.push_back("SetClassLongPtrA " + std::to_string(index));
+  if (window != kDialogWindow || index != GCLP_HICON) return 0;
+  HICON old = dialog.classIcon;
+  dialog.classIcon = reinterpret_cast<HICON>(value);
+  return reinterpret_cast<ULONG_PTR>(old);
+}
+
+BOOL WINAPI GetOpenFileNameA(LPOPENFILENAMEA record) {
+  calls.push_back("GetOpenFileNameA");
+  ++openFile.calls;
+  openFile.record = *record;
+  openFile.filter.clear();
+  if (record->lpstrFilter) {
+    const char* p = record->lpstrFilter;
+    while (*p) {
+      openFile.filter += p;
+      openFile.filter += '|';
+      p += strlen(p) + 1;
+    }
+    openFile.filter += '|';
+  }
+  openFile.initialFile = record->lpstrFile ? record->lpstrFile : "";
+  if (!openFile.pick) return FALSE;
+  // A path that does not fit the file buffer makes the call fail.
+  if (openFile.choice.size() + 1 > record->nMaxFile) return FALSE;
+  memcpy(record->lpstrFile, openFile.choice.c_str(), openFile.choice.size() + 1);
+  return TRUE;
+}

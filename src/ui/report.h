@@ -4,4 +4,17 @@
 
 #include <windows.h>
 
+// A composed report: at most 127 characters and the terminator.
+enum { REPORT_BUFFER = 128 };
+
+// The text of catalogue entry id, cut to room characters including the terminator. Answers the
+// number of characters placed, 0 when id has no text.
+typedef int (*CatalogueLookup)(UINT id, char* buffer, int room);
+
+// Composes the report line into text (REPORT_BUFFER characters): the command's word, the name in
+// apostrophes when the dialog is hidden, then the message, or the fallback message and the code
+// in hexadecimal for a code without text of its own. Whatever passes 127 characters is cut.
+void ComposeReport(WORD command, DWORD code, const char* name, bool dialogVisible, CatalogueLookup lookup,
+                   char* text);
+
 void ReportResult(HWND dialog, WORD command, DWORD code, const char* name);

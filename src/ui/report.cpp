@@ -1,0 +1,86 @@
+#include "ui/report.h"
+
+#include <cstring>
+
+#include "app/globals.h"
+#include "resource.h"
+
+namespace {
+
+struct CommandPrefix {
+  WORD command;
+  const char* prefix;
+};
+
+const CommandPrefix kPrefixes[] = {
+    {0, ""},  // a status report belongs to no operation
+    {IDC_INSTALL, "Install"},
+    {IDC_START, "Start"},
+    {IDC_STOP, "Stop"},
+    {IDC_REMOVE, "Remove"},
+};
+
+const char* PrefixOf(WORD command) {
+  for (const CommandPrefix& p : kPrefixes)
+    if (p.command == command) return p.prefix;
+  return "Unknown command";
+}
+
+// Appends as much of piece as fits before the 127th character; the cut falls on the end first.
+void Append(char* text, size_t& length, const char* piece) {
+  while (*piece && length < REPORT_BUFFER - 1) text[length++] = *piece++;
+  text[length] = 0;
+}
+
+// Hands the lookup the room behind the text so far, and takes its word for what it placed.
+bool AppendCatalogueText(char* text, size_t& length, UINT id, CatalogueLookup lookup) {
+  int placed = lookup(id, text + length, static_cast<int>(REPORT_BUFFER - length));
+  if (placed <= 0) {
+    text[length] = 0;  // a lookup that found nothing may have left its room untouched
+    return false;
+  }
+  length += static_cast<size_t>(placed);
+  return true;
+}
+
+int LoadCatalogueText(UINT id, char* buffer, int room) { return LoadStringA(AppInstance, id, buffer, room); }
+
+}  // namespace
+
+void ComposeReport(WORD command, DWORD code, const char* name, bool dialogVisible, CatalogueLookup lookup,
+                   char* text) {
+  size_t length = 0;
+  text[0] = 0;
+  Append(text, length, PrefixOf(command));
+  if (!dialogVisible) {
+    // The name matters only where the report stands apart from the dialog that shows the path.
+    Append(text, length, " '");
+    Append(text, length, name);
+    Append(text, length, "'");
+  }
+  if (length) Append(text, length, ": ");
+  if (AppendCatalogueText(text, length, code, lookup)) return;
+
+  char formatted[16];  // " (ffffffff)" at most
+  wsprintfA(formatted, " (%lx)", code);
+  AppendCatalogueText(text, length, MSG_UNEXPECTED, lookup);
+  Append(text, length, formatted);
+}
+
+void ReportResult(HWND dialog, WORD command, DWORD code, const char* name) {
+  // Visibility once, at entry: the show below must not turn a hidden report into a visible one.
+  bool visible = IsWindowVisible(dialog) != FALSE;
+  if (!visible && code == 0) return;  // a success in a hidden run is not reported
+
+  char text[REPORT_BUFFER];
+  ComposeReport(command, code, name, visible, LoadCatalogueText, text);
+  if (visible) {
+    SetDlgItemTextA(dialog, IDC_STATUS, text);
+    return;
+  }
+  // No owner: the dialog is hidden. The box runs its own message loop until dismissed.
+  MessageBoxA(NULL, text, AppCaption, MB_ICONERROR);
+  // Without silent and confirm a failure stops the chain, so the user needs the dialog; it comes
+  // only after the box, and exactly when the chain stops.
+  if (!RunMode.silent && !RunMode.confirm) ShowWindow(dialog, SW_SHOWNORMAL);
+}

@@ -1,0 +1,69 @@
+#include "ui/chain.h"
+
+#include "resource.h"
+
+namespace {
+
+const char kInstalledText[] = "The driver \"%s\" was successfully installed";
+const char kRemovedText[] = "The driver \"%s\" was successfully removed";
+static_assert(sizeof kInstalledText - 3 + MAX_SERVICE_NAME + 1 <= CONFIRM_BUFFER, "installed text cut");
+static_assert(sizeof kRemovedText - 3 + MAX_SERVICE_NAME + 1 <= CONFIRM_BUFFER, "removed text cut");
+
+// What makes a step part of a chain.
+enum Gate {
+  GATE_INSTALL_SWITCH,
+  GATE_UNINSTALL_SWITCH,
+  GATE_AUTO_START,  // an automatic-start install is followed by a start, chain or not
+};
+
+// One row per step; the first row whose gate holds applies. A gated step goes on when it
+// succeeded, or under silent or confirm, which carry a chain past a failure: it posts next, or,
+// with no next, ends the dialog with 1 for success and 0 for failure, after the success box
+// under confirm. A step without a holding gate, or a failure without silent and confirm, leaves
+// the dialog open; the failure's report has then shown it.
+struct ChainRow {
+  WORD step;
+  Gate gate;
+  WORD next;
+  const char* confirmation;
+};
+
+const ChainRow kChain[] = {
+    {CHAIN_STARTUP, GATE_INSTALL_SWITCH, IDC_INSTALL, nullptr},  // install wins over uninstall
+    {CHAIN_STARTUP, GATE_UNINSTALL_SWITCH, IDC_STOP, nullptr},
+    {IDC_INSTALL, GATE_AUTO_START, IDC_START, nullptr},
+    {IDC_START, GATE_INSTALL_SWITCH, 0, kInstalledText},
+    {IDC_STOP, GATE_UNINSTALL_SWITCH, IDC_REMOVE, nullptr},
+    {IDC_REMOVE, GATE_UNINSTALL_SWITCH, 0, kRemovedText},
+};
+
+bool GateHolds(Gate gate, const RunModeFlags& mode, bool autoStart) {
+  switch (gate) {
+    case GATE_INSTALL_SWITCH:
+      return mode.install != 0;
+    case GATE_UNINSTALL_SWITCH:
+      return mode.uninstall != 0;
+    case GATE_AUTO_START:
+      return autoStart;
+  }
+  return false;
+}
+
+}  // namespace
+
+ChainOutcome NextChainStep(WORD step, const RunModeFlags& mode, bool autoStart, ResultCode result) {
+  ChainOutcome outcome = {0, nullptr, false, 0};
+  for (const ChainRow& row : kChain) {
+    if (row.step != step || !GateHolds(row.gate, mode, autoStart)) continue;
+    if (result != 0 && !mode.silent && !mode.confirm) break;
+    if (row.next) {
+      outcome.post = row.next;
+    } else {
+      if (mode.confirm && result == 0) outcome.confirmation = row.confirmation;
+      outcome.end = true;
+      outcome.endValue = result == 0 ? 1 : 0;
+    }
+    break;
+  }
+  return outcome;
+}

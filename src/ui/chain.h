@@ -1,0 +1,27 @@
+// The unattended chains: which command follows a step, or how the dialog ends, as one table.
+#pragma once
+
+#include <windows.h>
+
+#include "app/globals.h"
+#include "service/service_control.h"
+#include "service/service_name.h"
+
+// The step that start-up stands for in the table: it opens a chain.
+enum { CHAIN_STARTUP = 0 };
+
+// A confirmation text holds a name of the longest length whole: 40 characters besides the name.
+enum { CONFIRM_BUFFER = 40 + MAX_SERVICE_NAME + 1 };
+
+struct ChainOutcome {
+  WORD post;                 // the command to post next, 0 for none
+  const char* confirmation;  // wsprintfA format of the success box to show before the end, or null
+  bool end;                  // end the dialog, with endValue
+  INT_PTR endValue;
+};
+
+// What follows step (CHAIN_STARTUP, IDC_INSTALL, IDC_START, IDC_STOP or IDC_REMOVE) once it has
+// run and been reported. autoStart: the Install step created the service with automatic start.
+// result: the step's own outcome (0 for start-up). With nothing to post and no end, the dialog
+// stays open for the user.
+ChainOutcome NextChainStep(WORD step, const RunModeFlags& mode, bool autoStart, ResultCode result);

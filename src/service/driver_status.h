@@ -11,7 +11,8 @@ enum {
 };
 
 // Queries start type, running flag and the cleaned image path (a buffer of 260). Absent outputs
-// are left alone. Returns 0 or the platform's error; 206 when the image path does not fit.
+// are left alone. Returns 0 or the platform's error; 206 when the image path does not fit. On
+// every failure the running flag is 0, the image path empty and the start type untouched.
 ResultCode QueryDriver(const char* serviceName, DWORD* startType, DWORD* running, char* imagePath);
 
 // Runs QueryDriver and gives RESULT_RUNNING, RESULT_INSTALLED_STOPPED, ERROR_SERVICE_DISABLED,
@@ -23,5 +24,10 @@ ResultCode MapDriverStatus(ResultCode query, DWORD running, DWORD startType);
 
 // Turns a service's image path into the file that the system loads: from the drive letter on;
 // "\SystemRoot\..." and relative paths resolved against windowsDirectory. Returns 0, or
-// ERROR_FILENAME_EXCED_RANGE (out left empty) when the result does not fit in 259 characters.
+// ERROR_FILENAME_EXCED_RANGE (out left empty) when the result does not fit in outSize - 1
+// characters. windowsDirectory is read only when ImagePathNeedsWindowsDirectory(raw).
 ResultCode CleanImagePath(const char* raw, const char* windowsDirectory, char* out, size_t outSize);
+
+// Whether cleaning raw resolves it against the Windows directory ("\SystemRoot\..." in any
+// case, or a relative path). QueryDriver asks the platform for that directory only then.
+bool ImagePathNeedsWindowsDirectory(const char* raw);

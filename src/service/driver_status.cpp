@@ -1,0 +1,158 @@
+// What the Service Control Manager holds for a driver: its start type, whether it runs, and the
+// file it loads, condensed into the one status the dialog shows.
+#include "service/driver_status.h"
+
+#include <cstring>
+
+#include "app/globals.h"
+
+// Fixed, never grown: a configuration that needs more fails with ERROR_INSUFFICIENT_BUFFER.
+enum { CONFIG_BUFFER = 4096 };
+
+static const char SystemRootPrefix[] = "\\SystemRoot\\";
+
+// The kernel takes the prefix in any case; only the letters A to Z are folded.
+static bool StartsWithSystemRoot(const char* path) {
+  for (size_t i = 0; SystemRootPrefix[i]; ++i) {
+    char c = path[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    char p = SystemRootPrefix[i];
+    if (p >= 'a' && p <= 'z') p = static_cast<char>(p - 'a' + 'A');
+    if (c != p) return false;
+  }
+  return true;
+}
+
+// How an image path names its file, and the part of it that is kept.
+enum ImagePathForm {
+  IMAGE_AS_IS,         // kept from `rest` on: a drive path, a device path, empty
+  IMAGE_SYSTEM_ROOT,   // the Windows directory, then `rest` ("\\..." after SystemRoot)
+  IMAGE_RELATIVE,      // the Windows directory, a backslash, then `rest`
+};
+
+static ImagePathForm ClassifyImagePath(const char* raw, const char** rest) {
+  *rest = raw;
+  // Whatever stands ahead of the drive letter ("\??\" above all) is dropped. A colon as the very
+  // first byte has no drive letter before it and leaves the text whole.
+  const char* colon = strchr(raw, ':');
+  if (colon) {
+    if (colon > raw) *rest = colon - 1;
+    return IMAGE_AS_IS;
+  }
+  if (StartsWithSystemRoot(raw)) {
+    *rest = raw + sizeof SystemRootPrefix - 2;  // from the backslash after SystemRoot
+    return IMAGE_SYSTEM_ROOT;
+  }
+  // The kernel loads a relative image path from the Windows directory ("System32\drivers\x.sys"
+  // is the form the system itself writes); other rooted paths are the kernel's own names.
+  if (raw[0] && raw[0] != '\\') return IMAGE_RELATIVE;
+  return IMAGE_AS_IS;
+}
+
+bool ImagePathNeedsWindowsDirectory(const char* raw) {
+  const char* rest;
+  return ClassifyImagePath(raw, &rest) != IMAGE_AS_IS;
+}
+
+ResultCode CleanImagePath(const char* raw, const char* windowsDirectory, char* out, size_t outSize) {
+  const char* rest;
+  ImagePathForm form = ClassifyImagePath(raw, &rest);
+  const char* head = form == IMAGE_AS_IS || !windowsDirectory ? "" : windowsDirectory;
+  const char* joint = form == IMAGE_RELATIVE ? "\\" : "";
+
+  size_t headLength = strlen(head);
+  size_t jointLength = strlen(joint);
+  size_t restLength = strlen(rest);
+  // The result names the file that a move copies over, so it is never cut.
+  if (headLength + jointLength + restLength + 1 > outSize) {
+    if (outSize) out[0] = 0;
+    return ERROR_FILENAME_EXCED_RANGE;
+  }
+  memcpy(out, head, headLength);
+  memcpy(out + headLength, joint, jointLength);
+  memcpy(out + headLength + jointLength, rest, restLength + 1);
+  return 0;
+}
+
+struct DriverState {
+  DWORD startType;
+  DWORD running;
+  char imagePath[PATH_BUFFER];
+};
+
+// The cleaned image path of a configuration. The Windows directory is asked for only when the
+// path is resolved against it.
+static ResultCode ResolveImagePath(const char* raw, char* out) {
+  char windowsDirectory[PATH_BUFFER];
+  windowsDirectory[0] = 0;
+  if (ImagePathNeedsWindowsDirectory(raw)) {
+    UINT length = GetSystemWindowsDirectoryA(windowsDirectory, PATH_BUFFER);
+    if (length == 0) return GetLastError();
+    // A directory that does not fit the buffer cannot lead to a path that fits.
+    if (length >= PATH_BUFFER) return ERROR_FILENAME_EXCED_RANGE;
+  }
+  return CleanImagePath(raw, windowsDirectory, out, PATH_BUFFER);
+}
+
+// Reads configuration and state of an open service into state. The buffer is released on every
+// path, after the last error has been read.
+static ResultCode ReadDriverState(SC_HANDLE service, DriverState* state) {
+  HLOCAL buffer = LocalAlloc(LMEM_ZEROINIT, CONFIG_BUFFER);
+  if (!buffer) return GetLastError();
+
+  ResultCode result = 0;
+  QUERY_SERVICE_CONFIGA* config = static_cast<QUERY_SERVICE_CONFIGA*>(buffer);
+  DWORD needed;  // the size the platform asks for is not used: the buffer is never grown
+  if (!QueryServiceConfigA(service, config, CONFIG_BUFFER, &needed)) {
+    result = GetLastError();
+  } else {
+    state->startType = config->dwStartType;
+    result = ResolveImagePath(config->lpBinaryPathName ? config->lpBinaryPathName : "", state->imagePath);
+    // A failed status query leaves the driver counted as not running; the result stays 0.
+    SERVICE_STATUS status;
+    if (result == 0 && QueryServiceStatus(service, &status))
+      state->running = status.dwCurrentState == SERVICE_RUNNING ? 1 : 0;
+  }
+  LocalFree(buffer);
+  return result;
+}
+
+ResultCode QueryDriver(const char* serviceName, DWORD* startType, DWORD* running, char* imagePath) {
+  if (running) *running = 0;
+  if (imagePath) imagePath[0] = 0;
+
+  DriverState state;
+  state.startType = 0;
+  state.running = 0;
+  state.imagePath[0] = 0;
+
+  ResultCode result = 0;
+  SC_HANDLE service = OpenServiceA(ScmHandle, serviceName, SERVICE_ALL_ACCESS);
+  if (!service) {
+    result = GetLastError();
+  } else {
+    result = ReadDriverState(service, &state);
+    CloseServiceHandle(service);
+  }
+
+  // The outputs change only on success, so every failure leaves them as they started.
+  if (result == 0) {
+    if (startType) *startType = state.startType;
+    if (running) *running = state.running;
+    if (imagePath) strcpy(imagePath, state.imagePath);
+  }
+  return result;
+}
+
+ResultCode MapDriverStatus(ResultCode query, DWORD running, DWORD startType) {
+  if (query != 0) return query;
+  if (running) return RESULT_RUNNING;
+  if (startType == SERVICE_DISABLED) return ERROR_SERVICE_DISABLED;
+  return RESULT_INSTALLED_STOPPED;
+}
+
+ResultCode QueryDriverStatus(const char* serviceName, char* imagePath) {
+  DWORD startType = 0;
+  DWORD running = 0;
+  return MapDriverStatus(QueryDriver(serviceName, &startType, &running, imagePath), running, startType);
+}

@@ -1,0 +1,56 @@
+// The connection to the Service Control Manager and the four changes to a driver's service entry.
+// Each operation makes its calls and nothing more: no waits, no retries, nothing shown. The last
+// error is read into the result right after the call that failed, because the close that follows
+// may change it.
+#include "service/service_control.h"
+
+#include "app/globals.h"
+
+void OpenServiceManager() { ScmHandle = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS); }
+
+void CloseServiceManager() {
+  if (!ScmHandle) return;
+  CloseServiceHandle(ScmHandle);
+  ScmHandle = nullptr;
+}
+
+ResultCode InstallDriver(const char* driverPath, const char* serviceName, DWORD startType) {
+  // The name doubles as display name; the path goes in as given, so the entry loads exactly the
+  // file the user named.
+  SC_HANDLE service =
+      CreateServiceA(ScmHandle, serviceName, serviceName, SERVICE_ALL_ACCESS, SERVICE_KERNEL_DRIVER, startType,
+                     SERVICE_ERROR_NORMAL, driverPath, nullptr, nullptr, nullptr, nullptr, nullptr);
+  if (!service) return GetLastError();
+  CloseServiceHandle(service);
+  return 0;
+}
+
+static BOOL WINAPI StartWithoutArguments(SC_HANDLE service) { return StartServiceA(service, 0, nullptr); }
+
+// The state reported back is not looked at: the stop is asked for, not waited for.
+static BOOL WINAPI SendStop(SC_HANDLE service) {
+  SERVICE_STATUS status;
+  return ControlService(service, SERVICE_CONTROL_STOP, &status);
+}
+
+static BOOL WINAPI Delete(SC_HANDLE service) { return DeleteService(service); }
+
+// Opens the service, makes the one call, closes the service.
+static ResultCode OnService(const char* serviceName, BOOL(WINAPI* call)(SC_HANDLE)) {
+  ResultCode result = 0;
+  SC_HANDLE service = OpenServiceA(ScmHandle, serviceName, SERVICE_ALL_ACCESS);
+  if (!service) {
+    result = GetLastError();
+  } else if (!call(service)) {
+    result = GetLastError();
+  }
+  if (service) CloseServiceHandle(service);
+  return result;
+}
+
+ResultCode StartDriver(const char* serviceName) { return OnService(serviceName, StartWithoutArguments); }
+
+ResultCode StopDriver(const char* serviceName) { return OnService(serviceName, SendStop); }
+
+// A running driver is not stopped first: the platform marks its entry, and the caller decides.
+ResultCode RemoveDriver(const char* serviceName) { return OnService(serviceName, Delete); }

@@ -1,0 +1,72 @@
+// A driver's service name: the file's base name, split into characters by the OEM code page's
+// lead bytes, so that a trail byte equal to '\\', '/' or '.' is never taken for a separator.
+#include "service/service_name.h"
+
+#include "app/globals.h"
+#include "resource.h"
+
+// The OEM code page does not change while the program runs: its lead bytes are read once, on the
+// first name derived, and kept.
+static unsigned char OemLeadBytes[256];
+static bool OemLeadBytesRead;
+
+static const unsigned char* OemLeadByteTable() {
+  if (!OemLeadBytesRead) {
+    OemLeadBytesRead = true;
+    CPINFO info;
+    // Without an answer every byte is a character of its own, as on a single-byte code page.
+    if (GetCPInfo(CP_OEMCP, &info)) {
+      // Pairs of range bounds, ended by a pair of zeros.
+      for (int i = 0; i + 1 < MAX_LEADBYTES && (info.LeadByte[i] || info.LeadByte[i + 1]); i += 2)
+        for (unsigned b = info.LeadByte[i]; b <= info.LeadByte[i + 1]; ++b)
+          if (b) OemLeadBytes[b] = 1;
+    }
+  }
+  return OemLeadBytes;
+}
+
+void DeriveServiceNameWith(const char* path, char* name, const unsigned char* leadBytes) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(path);
+  // Any byte before a colon counts as a drive.
+  if (p[0] && p[1] == ':') p += 2;
+
+  const unsigned char* start = p;
+  const unsigned char* dot = nullptr;
+  while (*p) {
+    if (leadBytes[*p] && p[1]) {
+      p += 2;  // a two-byte character marks nothing, whatever its second byte
+      continue;
+    }
+    if (*p == '.') {
+      dot = p;
+    } else if (*p == '\\' || *p == '/') {
+      start = p + 1;
+      dot = nullptr;
+    }
+    ++p;
+  }
+  const unsigned char* end = dot ? dot : p;
+
+  // Whole characters only: one that would pass the limit is left out, and so is a lead byte
+  // without its trail byte at the end of the text.
+  size_t length = 0;
+  for (const unsigned char* c = start; c < end;) {
+    size_t size = 1;
+    if (leadBytes[*c]) {
+      if (!c[1]) break;
+      size = 2;
+    }
+    if (length + size > MAX_SERVICE_NAME) break;
+    for (size_t i = 0; i < size; ++i) name[length++] = static_cast<char>(c[i]);
+    c += size;
+  }
+  name[length] = 0;
+}
+
+void DeriveServiceName(const char* path, char* name) { DeriveServiceNameWith(path, name, OemLeadByteTable()); }
+
+void GetServiceName(HWND dialog, char* path, char* name) {
+  // The platform cuts the box's text to fit and always terminates it.
+  GetDlgItemTextA(dialog, IDC_PATH, path, PATH_BUFFER);
+  DeriveServiceName(path, name);
+}

@@ -1,0 +1,60 @@
+#include "ui/startup.h"
+
+#include "app/settings.h"
+#include "resource.h"
+#include "service/service_control.h"
+#include "ui/chain.h"
+#include "ui/move.h"
+#include "ui/status_refresh.h"
+
+namespace {
+
+const char kNoConnectionText[] = "Can't connect to service control manager";
+
+void SetDialogIcon(HWND dialog) {
+  HICON icon = LoadIconA(AppInstance, "AppIcon");
+  // The 64-bit headers have only the pointer-sized class field.
+#ifdef _WIN64
+  SetClassLongPtrA(dialog, GCLP_HICON, reinterpret_cast<LONG_PTR>(icon));
+#else
+  SetClassLongA(dialog, GCL_HICON, static_cast<LONG>(reinterpret_cast<LONG_PTR>(icon)));
+#endif
+}
+
+}  // namespace
+
+bool IsInteractiveStart(const RunModeFlags& mode) {
+  return !mode.install && !mode.uninstall && !mode.silent && !mode.confirm;
+}
+
+void StartDialog(HWND dialog) {
+  bool interactive = IsInteractiveStart(RunMode);
+  // An unattended start stays hidden: the template has no visible style.
+  if (interactive) {
+    ShowWindow(dialog, SW_SHOWNORMAL);
+    SetDialogIcon(dialog);
+  }
+  // A path from the command line wins over the remembered one.
+  if (!DriverPath[0]) ReadSetting("Recent", "filename", DriverPath);
+  SetDlgItemTextA(dialog, IDC_PATH, DriverPath);
+  CheckRadioButton(dialog, IDC_MANUAL, IDC_AUTOMATIC, IDC_MANUAL);
+
+  OpenServiceManager();
+  if (!ScmHandle) {
+    if (!RunMode.silent) MessageBoxA(dialog, kNoConnectionText, AppCaption, MB_ICONERROR);
+    EndDialog(dialog, 0);  // the run ends once start-up returns: no query, no move, no chain
+    return;
+  }
+
+  if (DriverPath[0]) {
+    char name[PATH_BUFFER];
+    char imagePath[PATH_BUFFER];
+    ResultCode status = RefreshDriverStatus(dialog, interactive, name, imagePath);
+    if (RunMode.move) MoveDriverFile(dialog, name, imagePath, status);
+  }
+
+  // Posted last: a box that reported the move runs its own loop and must find no chain step
+  // waiting. The modal loop handles the post once start-up has returned.
+  ChainOutcome first = NextChainStep(CHAIN_STARTUP, RunMode, false, 0);
+  if (first.post) PostMessageA(dialog, WM_COMMAND, first.post, 0);
+}

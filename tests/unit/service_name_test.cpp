@@ -1,0 +1,148 @@
+// Service names from driver paths, on a single-byte and on a double-byte OEM code page.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "app/globals.h"
+#include "fake.h"
+#include "fresh_process.h"
+#include "resource.h"
+#include "service/service_name.h"
+
+namespace {
+
+// Lead bytes of a Shift-JIS-like code page: 0x81-0x9F and 0xE0-0xFC. Its trail bytes include
+// 0x5C ('\\'), which must not count as a separator.
+struct LeadByteTable {
+  unsigned char lead[256];
+  LeadByteTable(bool doubleByte) {
+    memset(lead, 0, sizeof lead);
+    if (!doubleByte) return;
+    for (int b = 0x81; b <= 0x9F; ++b) lead[b] = 1;
+    for (int b = 0xE0; b <= 0xFC; ++b) lead[b] = 1;
+  }
+};
+
+std::string Repeat(char c, size_t n) { return std::string(n, c); }
+
+std::string Derive(const std::string& path, bool doubleByte) {
+  LeadByteTable table(doubleByte);
+  char name[PATH_BUFFER];
+  memset(name, 0x7e, sizeof name);
+  DeriveServiceNameWith(path.c_str(), name, table.lead);
+  return name;
+}
+
+TEST(ServiceName, IsTheFileNameWithoutDirectoryAndLastExtension) {
+  const struct {
+    std::string path;
+    std::string singleByte;
+    std::string doubleByte;
+  } cases[] = {
+      {"C:\\drivers\\mydrv.sys", "mydrv", "mydrv"},
+      {"mydrv.sys", "mydrv", "mydrv"},
+      {"C:mydrv.sys", "mydrv", "mydrv"},
+      {"C:/drivers/mydrv.sys", "mydrv", "mydrv"},
+      {"C:\\drivers\\my.drv.sys", "my.drv", "my.drv"},
+      {"C:\\drivers.old\\mydrv", "mydrv", "mydrv"},
+      {"C:\\drivers\\mydrv.", "mydrv", "mydrv"},
+      {"C:/drivers/.sys", "", ""},
+      {"C:\\drivers\\", "", ""},
+      {"C:", "", ""},
+      {"7:mydrv.sys", "mydrv", "mydrv"},
+      {"", "", ""},
+      {"\\\\server\\share\\mydrv.sys", "mydrv", "mydrv"},
+      {"C:\\" + Repeat('a', 256), Repeat('a', 255), Repeat('a', 255)},
+      {"C:\\" + Repeat('a', 255) + ".sys", Repeat('a', 255), Repeat('a', 255)},
+      // A trail byte 0x5C is no separator, and a trail '.' or '/' marks nothing.
+      {"C:\\drv\\\x95\\x.sys", "x", "\x95\\x"},
+      {"C:\\drv\\\x81/x.sys", "x", "\x81/x"},
+      {"C:\\drv\\ab\x81.sys", "ab\x81", "ab\x81.sys"},
+      {"C:\\\xE0\\", "", "\xE0\\"},
+      // Any byte before a colon is a drive, a lead byte too.
+      {"\x81:x.sys", "x", "x"},
+      // A lead byte that ends the text has no trail byte and is left out.
+      {"C:\\drv\\ab\x81", "ab\x81", "ab"},
+      {"C:\\drv\\\xFC", "\xFC", ""},
+      // 255 bytes at most, in whole characters: a two-byte character at the limit is left out.
+      {"C:\\" + Repeat('a', 254) + "\x81\x40", Repeat('a', 254) + "\x81", Repeat('a', 254)},
+      {"C:\\" + Repeat('a', 253) + "\x81\x40", Repeat('a', 253) + "\x81\x40", Repeat('a', 253) + "\x81\x40"},
+      {"C:\\" + Repeat('a', 253) + "\x81\x40" + "b", Repeat('a', 253) + "\x81\x40", Repeat('a', 253) + "\x81\x40"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("path \"" + c.path + "\"");
+    EXPECT_EQ(Derive(c.path, false), c.singleByte) << "single-byte code page";
+    EXPECT_EQ(Derive(c.path, true), c.doubleByte) << "double-byte code page";
+  }
+}
+
+// The dialog's path box, read the way every command reads it.
+class ServiceNameFromPathBox : public FreshProcess {
+ protected:
+  static std::string boxText;
+  static char name[PATH_BUFFER];
+
+  static INT_PTR CALLBACK Proc(HWND dialog, UINT message, WPARAM, LPARAM) {
+    if (message == WM_INITDIALOG) {
+      fake::dialog.controls[IDC_PATH].text = boxText;
+      GetServiceName(dialog, DriverPath, name);
+      EndDialog(dialog, 1);
+    }
+    return TRUE;
+  }
+
+  std::string NameFor(const std::string& text) {
+    boxText = text;
+    memset(name, 0x7e, sizeof name);
+    EXPECT_EQ(DialogBoxParamA(AppInstance, "IDD_DRIVER", nullptr, Proc, 0), 1);
+    return name;
+  }
+};
+std::string ServiceNameFromPathBox::boxText;
+char ServiceNameFromPathBox::name[PATH_BUFFER];
+
+TEST_F(ServiceNameFromPathBox, BringsDriverPathUpToDateWithTheBox) {
+  strcpy(DriverPath, "C:\\old\\other.sys");
+  EXPECT_EQ(NameFor("C:\\drivers\\mydrv.sys"), "mydrv");
+  EXPECT_STREQ(DriverPath, "C:\\drivers\\mydrv.sys");
+}
+
+TEST_F(ServiceNameFromPathBox, LongBoxTextIsCutTo259AndNamedFromTheCutText) {
+  const std::string text = "C:\\d\\" + Repeat('b', 280) + ".sys";
+  EXPECT_EQ(NameFor(text), Repeat('b', 254));
+  EXPECT_EQ(std::string(DriverPath), text.substr(0, 259));
+}
+
+// Derives names on a machine whose OEM code page has the double-byte lead bytes above, and
+// exits 0 when each name is right and the code page was asked for exactly once.
+void DeriveWithOemCodePage() {
+  fake::Reset();
+  fake::system.oemLeadBytes = {0x81, 0x9F, 0xE0, 0xFC};
+  const struct {
+    const char* path;
+    const char* name;
+  } cases[] = {
+      {"C:\\\x80\\x", "x"},       {"C:\\\x81\\x", "\x81\\x"}, {"C:\\\x9F\\x", "\x9F\\x"},
+      {"C:\\\xA0\\x", "x"},       {"C:\\\xDF\\x", "x"},          {"C:\\\xE0\\x", "\xE0\\x"},
+      {"C:\\\xFC\\x", "\xFC\\x"}, {"C:\\\xFD\\x", "x"},
+  };
+  int wrong = 0;
+  for (const auto& c : cases) {
+    char name[PATH_BUFFER];
+    DeriveServiceName(c.path, name);
+    if (strcmp(name, c.name) != 0) ++wrong;
+  }
+  bool oemAsked = fake::Called("GetCPInfo 1");
+  exit(wrong == 0 && oemAsked && fake::system.cpInfoCalls == 1 ? 0 : 10 + wrong);
+}
+
+// The OEM lead bytes are read once per process, so this runs in a process of its own: the first
+// name derived reads the ranges, inclusive at both ends, and later names read nothing.
+TEST(ServiceNameOemCodePage, LeadBytesComeFromTheOemCodePageReadOnce) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(DeriveWithOemCodePage(), ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace

@@ -10,9 +10,9 @@ neither, it must be a plausible build time. Prints one line per failed check and
 "N passed, N failed"; the exit status is 1 when anything failed.
 """
 import argparse
-import importlib.util
 import os
 import re
+import runpy
 import struct
 import subprocess
 import sys
@@ -244,11 +244,8 @@ def check_dialog(c, arch, data):
         c.check(f"{arch}: dialog template decodes", False, str(error))
 
 
-def load_icon_generator():
-    spec = importlib.util.spec_from_file_location("make_icon", ROOT / "res" / "make_icon.py")
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
+def generated_icon_image():
+    return runpy.run_path(str(ROOT / "res" / "make_icon.py"))["image_bytes"]()
 
 
 def check_icon(c, arch, tree):
@@ -268,7 +265,7 @@ def check_icon(c, arch, tree):
         size, width, height, planes, bits, compression = struct.unpack_from("<IiiHHI", image, 0)
         c.equal(f"{arch}: icon image header (size, w, 2*h, planes, bpp, compression)",
                 (size, width, height, planes, bits, compression), (40, 32, 64, 1, 4, 0))
-    c.check(f"{arch}: icon image is res/make_icon.py's picture", image == load_icon_generator().image_bytes(),
+    c.check(f"{arch}: icon image is res/make_icon.py's picture", image == generated_icon_image(),
             "res/tavrin.ico is stale: run res/make_icon.py")
 
 

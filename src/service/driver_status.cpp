@@ -154,5 +154,6 @@ ResultCode MapDriverStatus(ResultCode query, DWORD running, DWORD startType) {
 ResultCode QueryDriverStatus(const char* serviceName, char* imagePath) {
   DWORD startType = 0;
   DWORD running = 0;
-  return MapDriverStatus(QueryDriver(serviceName, &startType, &running, imagePath), running, startType);
+  ResultCode query = QueryDriver(serviceName, &startType, &running, imagePath);
+  return MapDriverStatus(query, running, startType);
 }

@@ -1,0 +1,103 @@
+// Runs the real dialog procedure through the stand-in's modal loop, and reads back what the
+// user would see: the controls, the boxes, the commands handled and what each returned.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "fake.h"
+#include "fresh_process.h"
+#include "resource.h"
+#include "ui/dialog.h"
+
+namespace dialog_run {
+
+enum Switch { NONE = 0, I = 1, U = 2, S = 4, C = 8, M = 16 };
+
+struct Handled {
+  UINT message;
+  WORD command;
+  INT_PTR result;
+};
+inline std::vector<Handled> handled;
+
+// The dialog procedure, with what it answered for each message.
+inline INT_PTR CALLBACK RecordingDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  INT_PTR result = DriverDlgProc(dialog, message, wParam, lParam);
+  handled.push_back(Handled{message, LOWORD(wParam), result});
+  return result;
+}
+
+const char kIni[] = "C:\\Tools\\Tavrin.ini";
+
+class DialogRun : public FreshProcess {
+ protected:
+  void SetUp() override {
+    FreshProcess::SetUp();
+    strcpy(SettingsPath, kIni);
+    handled.clear();
+  }
+
+  void Given(int switches, const char* path = "") {
+    RunMode.install = (switches & I) != 0;
+    RunMode.uninstall = (switches & U) != 0;
+    RunMode.silent = (switches & S) != 0;
+    RunMode.confirm = (switches & C) != 0;
+    RunMode.move = (switches & M) != 0;
+    strcpy(DriverPath, path);
+  }
+
+  void User(std::initializer_list<std::function<void()>> actions) {
+    for (const auto& a : actions) fake::user.push_back(a);
+  }
+
+  INT_PTR Run() { return DialogBoxParamA(AppInstance, "IDD_DRIVER", NULL, RecordingDlgProc, 0); }
+
+  static std::string Text(int id) { return fake::dialog.controls[id].text; }
+  static bool Enabled(int id) { return fake::dialog.controls[id].enabled; }
+  static bool Checked(int id) { return fake::dialog.controls[id].checked; }
+
+  static std::vector<std::string> BoxTexts() {
+    std::vector<std::string> texts;
+    for (const fake::Box& b : fake::boxes) texts.push_back(b.text);
+    return texts;
+  }
+
+  // The commands the procedure handled, in order: "3002 3003".
+  static std::string Commands() {
+    std::string list;
+    for (const std::string& c : fake::calls)
+      if (c.compare(0, 11, "WM_COMMAND ") == 0) list += (list.empty() ? "" : " ") + c.substr(11);
+    return list;
+  }
+
+  static int At(const std::string& prefix) { return fake::CallIndex(prefix); }
+  static int Count(const std::string& prefix) {
+    int n = 0;
+    for (const std::string& c : fake::calls) n += c.compare(0, prefix.size(), prefix) == 0;
+    return n;
+  }
+  // Whether start-up itself made a call starting with prefix: before the loop handled or showed
+  // anything.
+  static bool StartupCalled(const std::string& prefix) {
+    for (const std::string& c : fake::calls) {
+      if (c.compare(0, 11, "WM_COMMAND ") == 0 || c == "loop shows dialog") return false;
+      if (c.compare(0, prefix.size(), prefix) == 0) return true;
+    }
+    return false;
+  }
+  // Calls starting with prefix after the first call starting with after.
+  static bool CalledAfter(const std::string& after, const std::string& prefix) {
+    int from = At(after);
+    for (size_t i = from < 0 ? fake::calls.size() : from + 1; i < fake::calls.size(); ++i)
+      if (fake::calls[i].compare(0, prefix.size(), prefix) == 0) return true;
+    return false;
+  }
+};
+
+}  // namespace dialog_run

@@ -1,0 +1,319 @@
+// Dialog start-up through the modal run: visibility and icon, the path, the connection, the
+// driver's state, the move into place and the first command of a chain.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "dialog_run.h"
+
+namespace {
+
+using namespace dialog_run;
+
+const char kDriver[] = "C:\\drv\\mydrv.sys";
+const char kDriversCopy[] = "C:\\windows\\system32\\drivers\\mydrv.sys";
+
+class Startup : public DialogRun {
+ protected:
+  void SetUp() override {
+    DialogRun::SetUp();
+    fake::files.contents[kDriver] = "new image";
+  }
+};
+
+TEST_F(Startup, InteractiveWithoutPathShowsAnEmptyDialogWithIcon) {
+  User({fake::PressEscape});
+  EXPECT_EQ(1, Run());
+
+  ASSERT_FALSE(handled.empty());
+  EXPECT_EQ(static_cast<UINT>(WM_INITDIALOG), handled[0].message);
+  EXPECT_EQ(TRUE, handled[0].result);
+  EXPECT_TRUE(fake::dialog.visible);
+  EXPECT_EQ(0, fake::dialog.shownByLoop) << "start-up shows it itself";
+  EXPECT_NE(nullptr, fake::dialog.classIcon);
+  EXPECT_TRUE(fake::Called("LoadIconA AppIcon"));
+  EXPECT_EQ("", Text(IDC_PATH));
+  EXPECT_EQ("", Text(IDC_STATUS));
+  EXPECT_TRUE(Checked(IDC_MANUAL));
+  EXPECT_FALSE(Checked(IDC_AUTOMATIC));
+  for (int id : {IDC_MANUAL, IDC_AUTOMATIC, IDC_START, IDC_STOP}) EXPECT_TRUE(Enabled(id)) << id;
+  // No path: the settings file and the connection, nothing else.
+  EXPECT_TRUE(fake::Called("GetPrivateProfileStringA Recent filename C:\\Tools\\Tavrin.ini"));
+  EXPECT_TRUE(fake::Called("OpenSCManagerA null null 0xf003f"));
+  EXPECT_FALSE(fake::Called("OpenServiceA"));
+  EXPECT_FALSE(fake::Called("PostMessageA"));
+  EXPECT_TRUE(BoxTexts().empty());
+}
+
+TEST_F(Startup, InteractiveShowsTheDriversStateAndFixesTheChoiceOnceInstalled) {
+  struct {
+    const char* what;
+    bool installed;
+    DWORD startType;
+    DWORD state;
+    const char* status;
+    bool radiosEnabled;
+  } const cases[] = {
+      {"not installed", false, 0, 0, "Driver (or service) is not installed", true},
+      {"stopped", true, SERVICE_DEMAND_START, SERVICE_STOPPED, "Driver/service exists, not started", false},
+      {"stopped, disabled", true, SERVICE_DISABLED, SERVICE_STOPPED, "Driver (or service) is disabled", false},
+      {"running", true, SERVICE_AUTO_START, SERVICE_RUNNING, "Driver (or service) is running", false},
+      {"running wins over disabled", true, SERVICE_DISABLED, SERVICE_RUNNING, "Driver (or service) is running",
+       false},
+      {"start pending", true, SERVICE_DEMAND_START, SERVICE_START_PENDING, "Driver/service exists, not started",
+       false},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    Given(NONE, kDriver);
+    if (c.installed) fake::AddService("mydrv", kDriver, c.startType).state = c.state;
+    User({fake::PressEscape});
+    Run();
+    EXPECT_EQ(kDriver, Text(IDC_PATH)) << c.what;
+    EXPECT_EQ(c.status, Text(IDC_STATUS)) << c.what;
+    EXPECT_EQ(c.radiosEnabled, Enabled(IDC_MANUAL)) << c.what;
+    EXPECT_EQ(c.radiosEnabled, Enabled(IDC_AUTOMATIC)) << c.what;
+    EXPECT_TRUE(Checked(IDC_MANUAL)) << c.what << ": whatever the real start type";
+    EXPECT_TRUE(Enabled(IDC_START) && Enabled(IDC_STOP)) << c.what;
+    EXPECT_LT(At("EnableWindow 3008"), At("EnableWindow 3009")) << c.what;
+    EXPECT_TRUE(BoxTexts().empty()) << c.what;
+  }
+}
+
+TEST_F(Startup, RemembersThePathOnlyWhenTheCommandLineGaveNone) {
+  fake::SetProfileValue(kIni, "Recent", "filename", kDriver);
+  User({fake::PressEscape});
+  Run();
+  EXPECT_EQ(kDriver, Text(IDC_PATH));
+  EXPECT_EQ("Driver (or service) is not installed", Text(IDC_STATUS));
+
+  SetUp();
+  fake::SetProfileValue(kIni, "Recent", "filename", kDriver);
+  Given(NONE, "D:\\given.sys");
+  User({fake::PressEscape});
+  Run();
+  EXPECT_EQ("D:\\given.sys", Text(IDC_PATH));
+  EXPECT_FALSE(fake::Called("GetPrivateProfileStringA Recent"));
+  EXPECT_TRUE(fake::Called("OpenServiceA given "));
+}
+
+TEST_F(Startup, UnattendedStaysHiddenWithoutIconOrState) {
+  struct {
+    const char* what;
+    int switches;
+    const char* posted;    // the chain's first command, or null
+    const char* commands;  // every command the run handled
+  } const cases[] = {
+      {"install", I | S, "3002", "3002 3003"},
+      {"uninstall", U | S, "3004", "3004 3005"},
+      {"install and uninstall: install only", I | U | S, "3002", "3002 3003"},
+      {"silent alone", S, nullptr, ""},
+      {"confirm alone", C, nullptr, ""},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    Given(c.switches, kDriver);
+    fake::AddService("mydrv", kDriver).state = SERVICE_RUNNING;  // a state that would disable the radios
+    Run();
+    EXPECT_FALSE(StartupCalled("ShowWindow")) << c.what;
+    EXPECT_FALSE(fake::Called("LoadIconA")) << c.what;
+    EXPECT_EQ(nullptr, fake::dialog.classIcon) << c.what;
+    EXPECT_FALSE(StartupCalled("SetDlgItemTextA 3006")) << c.what;
+    EXPECT_FALSE(StartupCalled("EnableWindow")) << c.what;
+    EXPECT_TRUE(Checked(IDC_MANUAL)) << c.what;
+    EXPECT_TRUE(StartupCalled("QueryServiceConfigA mydrv")) << c.what << ": queried all the same";
+    EXPECT_EQ(kDriver, Text(IDC_PATH)) << c.what;
+    EXPECT_EQ(c.commands, Commands()) << c.what;
+    if (c.posted) {
+      EXPECT_TRUE(StartupCalled(std::string("PostMessageA ") + c.posted)) << c.what;
+    } else {
+      // Nothing posted: the loop shows the dialog at once, bare.
+      EXPECT_FALSE(fake::Called("PostMessageA")) << c.what;
+      EXPECT_EQ(1, fake::dialog.shownByLoop) << c.what;
+      EXPECT_EQ("", Text(IDC_STATUS)) << c.what;
+    }
+  }
+}
+
+TEST_F(Startup, WithoutConnectionEndsWithZeroBeforeAnythingElse) {
+  struct {
+    const char* what;
+    int switches;
+    bool box;
+  } const cases[] = {
+      {"interactive", NONE, true},
+      {"silent", S, false},
+      {"confirm", C, true},
+      {"silent and confirm", S | C, false},
+      {"install, uninstall and move", I | U | M, true},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    Given(c.switches, kDriver);
+    fake::FailNext("OpenSCManagerA", ERROR_ACCESS_DENIED);
+    User({fake::PressEscape});
+    EXPECT_EQ(0, Run()) << c.what;
+    EXPECT_EQ(nullptr, ScmHandle) << c.what;
+    ASSERT_EQ(c.box ? 1u : 0u, fake::boxes.size()) << c.what;
+    if (c.box) {
+      const fake::Box& box = fake::boxes[0];
+      EXPECT_EQ("Can't connect to service control manager", box.text) << c.what;
+      EXPECT_NE(nullptr, box.owner) << c.what << ": owned by the dialog";
+      EXPECT_EQ("Tavrin", box.caption) << c.what;
+      EXPECT_EQ(static_cast<UINT>(MB_ICONERROR), box.type) << c.what;
+      EXPECT_LT(At("MessageBoxA"), At("EndDialog 0")) << c.what;
+    }
+    EXPECT_EQ(TRUE, handled[0].result) << c.what;
+    EXPECT_EQ(1u, handled.size()) << c.what << ": nothing handled after the end";
+    EXPECT_FALSE(fake::Called("OpenServiceA")) << c.what;
+    EXPECT_FALSE(fake::Called("CopyFileA")) << c.what;
+    EXPECT_FALSE(fake::Called("PostMessageA")) << c.what;
+  }
+}
+
+TEST_F(Startup, MoveAloneIsInteractiveAndCopiesAfterShowingTheState) {
+  Given(M, kDriver);
+  User({fake::PressEscape});
+  Run();
+  EXPECT_TRUE(fake::dialog.visible);
+  EXPECT_NE(nullptr, fake::dialog.classIcon);
+  EXPECT_EQ("new image", fake::files.contents[kDriversCopy]);
+  EXPECT_TRUE(fake::Called(std::string("CopyFileA ") + kDriver + " -> " + kDriversCopy));
+  EXPECT_FALSE(fake::Called("CopyFileA " + std::string(kDriver) + " -> " + kDriversCopy + " failIfExists"));
+  EXPECT_LT(At("SetDlgItemTextA 3006 Driver (or service) is not installed"), At("CopyFileA"));
+  // The box and every later command name the copy; the status line keeps the state from before.
+  EXPECT_EQ(kDriversCopy, Text(IDC_PATH));
+  EXPECT_STREQ(kDriversCopy, DriverPath);
+  EXPECT_EQ("Driver (or service) is not installed", Text(IDC_STATUS));
+  // Redirection is off for the copy alone.
+  EXPECT_TRUE(fake::files.copiedWithRedirectionDisabled);
+  EXPECT_FALSE(fake::files.redirectionDisabled);
+  EXPECT_LT(At("Wow64DisableWow64FsRedirection"), At("CopyFileA"));
+  EXPECT_LT(At("CopyFileA"), At("Wow64RevertWow64FsRedirection"));
+  EXPECT_FALSE(CalledAfter("CopyFileA", "GetSystemDirectoryA"));
+}
+
+TEST_F(Startup, MoveGoesOverTheInstalledImageOrNowhere) {
+  struct {
+    const char* what;
+    const char* driverPath;
+    const char* imagePath;  // the installed entry's, or null
+    const char* copiedTo;   // or null: no copy
+  } const cases[] = {
+      {"installed: over its image file", kDriver, "\\??\\D:\\old\\mydrv.sys", "D:\\old\\mydrv.sys"},
+      {"not installed: into the drivers directory", kDriver, nullptr, kDriversCopy},
+      {"already there but for the case of letters", "C:\\WINDOWS\\System32\\DRIVERS\\MyDrv.SYS", nullptr,
+       nullptr},
+      {"installed image is the file itself", kDriver, "c:\\DRV\\mydrv.sys", nullptr},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    Given(M, c.driverPath);
+    fake::files.contents[c.driverPath] = "new image";
+    if (c.imagePath) fake::AddService("mydrv", c.imagePath);
+    User({fake::PressEscape});
+    Run();
+    if (c.copiedTo) {
+      EXPECT_TRUE(fake::Called(std::string("CopyFileA ") + c.driverPath + " -> " + c.copiedTo)) << c.what;
+      EXPECT_EQ(c.copiedTo, Text(IDC_PATH)) << c.what;
+    } else {
+      EXPECT_FALSE(fake::Called("CopyFileA")) << c.what;
+      EXPECT_EQ(c.driverPath, Text(IDC_PATH)) << c.what;
+      EXPECT_FALSE(fake::Called("SetDlgItemTextA 3006 Install")) << c.what << ": no report";
+    }
+    EXPECT_TRUE(BoxTexts().empty()) << c.what;
+  }
+}
+
+TEST_F(Startup, RefusedOrFailedMoveIsReportedAsInstallAndKeepsThePath) {
+  const std::string longSystem = "C:\\" + std::string(240, 's');  // + \drivers\mydrv.sys: 263
+  const std::string longImage = "C:\\" + std::string(300, 'i');
+  struct {
+    const char* what;
+    DWORD copyFailure;
+    const std::string* systemDirectory;
+    const std::string* installedImage;
+    const char* report;  // hidden form, after "Install 'mydrv': "
+    bool copied;         // a copy was tried
+  } const cases[] = {
+      {"sharing violation", ERROR_SHARING_VIOLATION, nullptr, nullptr, "Sharing violation (cannot copy file)", true},
+      {"access denied", ERROR_ACCESS_DENIED, nullptr, nullptr, "Access denied", true},
+      {"destination over 259 characters", 0, &longSystem, nullptr, "An unexpected error occured (ce)", false},
+      {"installed image path too long", 0, nullptr, &longImage, "An unexpected error occured (ce)", false},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    Given(M | S, kDriver);
+    fake::files.copyFailure = c.copyFailure;
+    if (c.systemDirectory) fake::system.systemDirectory = *c.systemDirectory;
+    if (c.installedImage) fake::AddService("mydrv", *c.installedImage);
+    Run();
+    EXPECT_EQ(std::vector<std::string>{std::string("Install 'mydrv': ") + c.report}, BoxTexts()) << c.what;
+    EXPECT_EQ(c.copied, fake::Called("CopyFileA")) << c.what;
+    EXPECT_EQ(kDriver, Text(IDC_PATH)) << c.what;
+    EXPECT_STREQ(kDriver, DriverPath) << c.what;
+    EXPECT_FALSE(fake::files.redirectionDisabled) << c.what << ": reverted on every path";
+    EXPECT_EQ(c.copied, fake::Called("Wow64RevertWow64FsRedirection")) << c.what;
+  }
+}
+
+TEST_F(Startup, FailedMoveInAnInteractiveStartGoesToTheStatusLine) {
+  Given(M, kDriver);
+  fake::files.copyFailure = ERROR_SHARING_VIOLATION;
+  User({fake::PressEscape});
+  Run();
+  EXPECT_EQ("Install: Sharing violation (cannot copy file)", Text(IDC_STATUS));
+  EXPECT_TRUE(BoxTexts().empty());
+  EXPECT_EQ(kDriver, Text(IDC_PATH));
+}
+
+TEST_F(Startup, WithoutRedirectionTheCopyRunsAndNothingIsReverted) {
+  Given(M, kDriver);
+  fake::files.redirectionAvailable = false;
+  User({fake::PressEscape});
+  Run();
+  EXPECT_EQ("new image", fake::files.contents[kDriversCopy]);
+  EXPECT_FALSE(fake::Called("Wow64RevertWow64FsRedirection"));
+  EXPECT_EQ(kDriversCopy, Text(IDC_PATH));
+}
+
+TEST_F(Startup, FailedMoveIsDismissedBeforeTheChainBegins) {
+  // Without silent the box of the move also brings up the dialog; the chain starts all the same.
+  struct {
+    const char* what;
+    int switches;
+  } const cases[] = {{"install, silent", I | M | S}, {"install", I | M}, {"uninstall, confirm", U | M | C}};
+  for (const auto& c : cases) {
+    SetUp();
+    Given(c.switches, kDriver);
+    fake::files.copyFailure = ERROR_SHARING_VIOLATION;
+    User({fake::PressEscape, fake::PressEscape});
+    Run();
+    int box = At("MessageBoxA Install 'mydrv': Sharing violation");
+    ASSERT_GE(box, 0) << c.what;
+    EXPECT_FALSE(fake::boxes[0].dialogVisible) << c.what;
+    EXPECT_GT(At("PostMessageA"), box) << c.what << ": posted while the box was open";
+    EXPECT_GT(At("WM_COMMAND"), box) << c.what;
+  }
+}
+
+TEST_F(Startup, MovedFileIsTheOneTheInstallRegisters) {
+  Given(I | M | S, kDriver);
+  EXPECT_EQ(1, Run());
+  EXPECT_LT(At("CopyFileA"), At("WM_COMMAND 3002"));
+  const fake::Service* s = fake::FindService("mydrv");
+  ASSERT_NE(nullptr, s);
+  EXPECT_EQ(kDriversCopy, s->imagePath);
+  EXPECT_EQ(static_cast<DWORD>(SERVICE_RUNNING), s->state);
+}
+
+TEST(DriverDlgProc, LeavesEveryOtherMessageToThePlatform) {
+  fake::Reset();
+  fake::calls.clear();
+  HWND dialog = reinterpret_cast<HWND>(0xd1a10);
+  for (UINT message : {0x0000u, 0x0002u, static_cast<UINT>(WM_CLOSE), 0x0112u, 0x0136u, 0x0400u})
+    EXPECT_EQ(FALSE, DriverDlgProc(dialog, message, IDC_INSTALL, 0)) << message;
+  EXPECT_TRUE(fake::calls.empty());
+}
+
+}  // namespace

@@ -1,0 +1,108 @@
+// What a user (or a tester at the machine) does with Tavrin, as functions: put a copy of the
+// program somewhere with its own settings file, start it, wait for its dialog or a message
+// box, read what they show, click, and see how the process ends.
+//
+// Everything here works from a second process. Under Wine that decides a few things:
+// control texts are read with WM_GETTEXT sent to the control (GetWindowTextA does not cross
+// processes), a click that may open a box is posted (a sent one would return only when the
+// box is gone), and a box is read only once it is visible (its caption is set during its own
+// start-up). Every wait polls at a short interval up to a timeout; a timeout ends the case.
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+
+namespace e2e {
+
+enum : DWORD { DEFAULT_WAIT_MS = 10000 };
+
+// A copy of the executable under test in a directory of its own, so that its settings file
+// (the same path with ".ini") belongs to one case alone.
+struct ProgramCopy {
+  std::string dir;  // C:\e2e\<arch>\<case>
+  std::string exe;  // dir\<exe name>
+  std::string ini;  // the settings file that this copy reads
+};
+
+// Empties (or creates) the case's directory and copies the executable under test into it as
+// exeName; iniName is the settings file the case expects that copy to read. The directory
+// name defaults to the running case's name.
+ProgramCopy PrepareCopy(const char* exeName = "Tavrin.exe", const char* iniName = "Tavrin.ini",
+                        const char* dirName = nullptr);
+
+// The settings file, through the same profile functions that the program uses.
+void WriteSetting(const std::string& ini, const char* section, const char* key, const char* value);
+// Gives the key's value; false when the key is not there (an empty value is there).
+bool ReadSetting(const std::string& ini, const char* section, const char* key, std::string* value);
+
+// Directories and files for a case.
+void MakeDirectories(const std::string& path);
+void RemoveTree(const std::string& path);
+
+// One run of the program. Killed, after a screenshot if it still shows a window, when the
+// case ends with it still running.
+struct Run {
+  PROCESS_INFORMATION process{};
+  std::string commandLine;
+  ~Run();
+};
+typedef std::shared_ptr<Run> RunPtr;
+
+// Starts exe with the command tail args (the tail exactly as given, after "exe "), in
+// currentDir (default: the executable's directory).
+RunPtr StartProgram(const std::string& exe, const std::string& args, const std::string& currentDir = "");
+
+// Top-level windows of the run. Boxes and the dialog are both of the dialog class "#32770".
+HWND FindBox(const Run& run);                       // a visible box captioned "Tavrin"
+HWND FindDialog(const Run& run);                    // the dialog "TAVRIN", shown or not
+HWND WaitBox(const Run& run, DWORD ms = DEFAULT_WAIT_MS);
+HWND WaitDialog(const Run& run, bool visible, DWORD ms = DEFAULT_WAIT_MS);
+
+// What the program does first: show a box, create its dialog, or end.
+enum class StartupOutcome { Box, Dialog, Exited, Timeout };
+StartupOutcome WaitStartup(const Run& run, DWORD ms = DEFAULT_WAIT_MS);
+const char* OutcomeName(StartupOutcome outcome);
+
+// Reading what a window shows.
+std::string WindowText(HWND window);
+std::string BoxText(HWND box);                      // the message, static 0xFFFF
+std::string ReadControl(HWND dialog, int id);
+bool IsControlEnabled(HWND dialog, int id);
+bool IsControlVisible(HWND dialog, int id);
+bool IsChecked(HWND dialog, int id);
+HWND Owner(HWND window);
+
+// The box's icon (static 1088), told apart by its pixels on the screen.
+enum class BoxIconKind { None, Information, Error, Warning, Question, Unknown };
+BoxIconKind BoxIcon(HWND box);
+const char* IconName(BoxIconKind kind);
+
+// Acting. Clicks are posted, so that a box that follows does not hold the call.
+void ClickOk(HWND box);
+void ClickButton(HWND dialog, int id);
+void TypeText(HWND dialog, int id, const std::string& text);  // WM_SETTEXT into an edit box
+void CloseDialog(HWND dialog);                                 // the Close command (2)
+
+// Waits for the process to end and gives its exit code; a timeout kills it and ends the case.
+DWORD WaitExit(Run& run, DWORD ms = DEFAULT_WAIT_MS);
+bool HasExited(const Run& run);
+void Kill(Run& run);
+
+// Asks the runner's wrapper to take a screenshot (build/screenshots/<name>.png), cropped to
+// the window when one is given, and waits until it is there. Does nothing without --shots.
+bool Screenshot(const std::string& name, HWND cropTo = nullptr);
+
+// Polls cond every 15 ms until it holds or ms have passed; returns whether it held.
+template <typename Cond>
+bool WaitUntil(Cond cond, DWORD ms) {
+  DWORD start = GetTickCount();
+  for (;;) {
+    if (cond()) return true;
+    if (GetTickCount() - start >= ms) return false;
+    Sleep(15);
+  }
+}
+
+}  // namespace e2e

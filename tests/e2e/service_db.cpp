@@ -1,0 +1,155 @@
+#include "service_db.h"
+
+#include <vector>
+
+#include "actions.h"
+#include "suite.h"
+
+namespace e2e {
+namespace {
+
+// Opens the manager and one service; closes both on every path.
+struct OpenedService {
+  SC_HANDLE manager = nullptr, service = nullptr;
+  DWORD error = 0;
+  OpenedService(const std::string& name, DWORD access) {
+    manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+    if (!manager) {
+      error = GetLastError();
+      return;
+    }
+    service = OpenServiceA(manager, name.c_str(), access);
+    if (!service) error = GetLastError();
+  }
+  ~OpenedService() {
+    if (service) CloseServiceHandle(service);
+    if (manager) CloseServiceHandle(manager);
+  }
+};
+
+std::string OrEmpty(const char* text) { return text ? text : ""; }
+
+}  // namespace
+
+ServiceEntry ReadService(const std::string& name) {
+  ServiceEntry entry;
+  OpenedService opened(name, SERVICE_QUERY_CONFIG | SERVICE_QUERY_STATUS);
+  if (!opened.service) {
+    entry.error = opened.error;
+    return entry;
+  }
+  std::vector<BYTE> buffer(8192);
+  QUERY_SERVICE_CONFIGA* config = reinterpret_cast<QUERY_SERVICE_CONFIGA*>(buffer.data());
+  DWORD needed = 0;
+  if (!QueryServiceConfigA(opened.service, config, buffer.size(), &needed)) {
+    entry.error = GetLastError();
+    return entry;
+  }
+  entry.type = config->dwServiceType;
+  entry.startType = config->dwStartType;
+  entry.errorControl = config->dwErrorControl;
+  entry.image = OrEmpty(config->lpBinaryPathName);
+  entry.display = OrEmpty(config->lpDisplayName);
+  entry.group = OrEmpty(config->lpLoadOrderGroup);
+  entry.dependencies = OrEmpty(config->lpDependencies);
+  entry.account = OrEmpty(config->lpServiceStartName);
+  SERVICE_STATUS status = {};
+  if (!QueryServiceStatus(opened.service, &status)) {
+    entry.error = GetLastError();
+    return entry;
+  }
+  entry.state = status.dwCurrentState;
+  return entry;
+}
+
+std::string DescribeService(const std::string& name) {
+  ServiceEntry entry = ReadService(name);
+  if (entry.error == ERROR_SERVICE_DOES_NOT_EXIST) return name + ": not installed";
+  if (!entry.exists()) return name + Format(": cannot be read (error %lu)", entry.error);
+  return name + ": " + StateName(entry.state) + ", " + StartTypeName(entry.startType) + " start, image " + entry.image;
+}
+
+DWORD CreateDriverEntry(const std::string& name, const std::string& image, DWORD startType) {
+  SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+  if (!manager) return GetLastError();
+  DWORD error = 0;
+  SC_HANDLE service = CreateServiceA(manager, name.c_str(), name.c_str(), SERVICE_ALL_ACCESS, SERVICE_KERNEL_DRIVER,
+                                     startType, SERVICE_ERROR_NORMAL, image.c_str(), nullptr, nullptr, nullptr,
+                                     nullptr, nullptr);
+  if (!service) error = GetLastError();
+  if (service) CloseServiceHandle(service);
+  CloseServiceHandle(manager);
+  return error;
+}
+
+DWORD SetStartType(const std::string& name, DWORD startType) {
+  OpenedService opened(name, SERVICE_CHANGE_CONFIG);
+  if (!opened.service) return opened.error;
+  if (!ChangeServiceConfigA(opened.service, SERVICE_NO_CHANGE, startType, SERVICE_NO_CHANGE, nullptr, nullptr,
+                            nullptr, nullptr, nullptr, nullptr, nullptr))
+    return GetLastError();
+  return 0;
+}
+
+bool RemoveService(const std::string& name, DWORD ms) {
+  {
+    OpenedService opened(name, SERVICE_ALL_ACCESS);
+    if (!opened.service) return opened.error == ERROR_SERVICE_DOES_NOT_EXIST;
+    SERVICE_STATUS status;
+    if (ControlService(opened.service, SERVICE_CONTROL_STOP, &status)) WaitServiceState(name, SERVICE_STOPPED, ms);
+    DeleteService(opened.service);
+  }
+  return WaitUntil([&] { return ReadService(name).error == ERROR_SERVICE_DOES_NOT_EXIST; }, ms);
+}
+
+void RemoveServicesStartingWith(const std::string& prefix) {
+  SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+  if (!manager) return;
+  std::vector<BYTE> buffer(64 * 1024);
+  DWORD needed = 0, count = 0, resume = 0;
+  std::vector<std::string> names;
+  BOOL more;
+  do {
+    more = !EnumServicesStatusA(manager, SERVICE_DRIVER, SERVICE_STATE_ALL,
+                                reinterpret_cast<ENUM_SERVICE_STATUSA*>(buffer.data()), buffer.size(), &needed,
+                                &count, &resume) &&
+           GetLastError() == ERROR_MORE_DATA;
+    ENUM_SERVICE_STATUSA* services = reinterpret_cast<ENUM_SERVICE_STATUSA*>(buffer.data());
+    for (DWORD i = 0; i < count; ++i)
+      if (std::string(services[i].lpServiceName).compare(0, prefix.size(), prefix) == 0)
+        names.push_back(services[i].lpServiceName);
+  } while (more && count);
+  CloseServiceHandle(manager);
+  for (const std::string& name : names) RemoveService(name, 2000);
+}
+
+DWORD WaitServiceState(const std::string& name, DWORD state, DWORD ms) {
+  DWORD seen = 0;
+  WaitUntil([&] { return (seen = ReadService(name).state) == state; }, ms);
+  return seen;
+}
+
+std::string CaseServiceName(const char* suffix) { return "tave2e_" + Options().arch + "_" + suffix; }
+
+const char* StartTypeName(DWORD startType) {
+  switch (startType) {
+    case SERVICE_BOOT_START: return "boot";
+    case SERVICE_SYSTEM_START: return "system";
+    case SERVICE_AUTO_START: return "automatic";
+    case SERVICE_DEMAND_START: return "manual";
+    case SERVICE_DISABLED: return "disabled";
+    default: return "unknown";
+  }
+}
+
+const char* StateName(DWORD state) {
+  switch (state) {
+    case SERVICE_STOPPED: return "stopped";
+    case SERVICE_START_PENDING: return "start pending";
+    case SERVICE_STOP_PENDING: return "stop pending";
+    case SERVICE_RUNNING: return "running";
+    default: return "in another state";
+  }
+}
+
+}  // namespace e2e

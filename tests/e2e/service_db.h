@@ -1,0 +1,45 @@
+// The service database as the cases see it: set up an entry, read one back whole, clear away
+// what a case (or an earlier, interrupted run) left behind. Independent of the program's own
+// service code, so that a fault there cannot hide itself in the check.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+namespace e2e {
+
+struct ServiceEntry {
+  DWORD error = 0;  // 0 when the entry was read; else the failing call's code (1060: none)
+  DWORD type = 0, startType = 0, errorControl = 0, state = 0;
+  std::string image, display, group, dependencies, account;
+  bool exists() const { return error == 0; }
+};
+
+ServiceEntry ReadService(const std::string& name);
+
+// "running, automatic start, image C:\..." or "not installed", for people to read.
+std::string DescribeService(const std::string& name);
+
+// Creates a kernel-driver entry directly; returns 0 or the error.
+DWORD CreateDriverEntry(const std::string& name, const std::string& image, DWORD startType);
+DWORD SetStartType(const std::string& name, DWORD startType);
+
+// Stops and deletes the entry, then waits until it is gone (a stopping driver keeps its entry
+// until its host lets it go). Returns whether it is gone.
+bool RemoveService(const std::string& name, DWORD ms = 5000);
+
+// Removes every driver entry whose name starts with prefix.
+void RemoveServicesStartingWith(const std::string& prefix);
+
+// Waits until the entry's state is state; returns the last state seen.
+DWORD WaitServiceState(const std::string& name, DWORD state, DWORD ms = 5000);
+
+// A name for this case's service, unique per architecture, so that entries that Wine keeps for
+// a driver still loaded never meet another case.
+std::string CaseServiceName(const char* suffix);
+
+const char* StartTypeName(DWORD startType);
+const char* StateName(DWORD state);
+
+}  // namespace e2e

@@ -1,0 +1,278 @@
+// The program's own service code (connection, install, start, stop, remove, status query)
+// against Wine's real Service Control Manager and real kernel drivers, built for both
+// architectures. Each case works on service names of its own and removes them afterwards.
+//
+//   svctest --arch x86 --drivers C:\drivers [--filter TEXT]
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+#include "actions.h"
+#include "app/globals.h"
+#include "service/driver_status.h"
+#include "service/service_control.h"
+#include "service_db.h"
+#include "suite.h"
+
+using namespace e2e;
+
+namespace {
+
+const DWORD SENTINEL = 0xdeadbeef;
+
+// The sample driver copied to a file of the case's own, so that no two entries share an image.
+std::string DriverCopy(const char* sample, const std::string& service) {
+  std::string dir = "C:\\e2e\\svc\\" + Options().arch;
+  MakeDirectories(dir);
+  std::string from = Options().drivers + "\\" + sample + ".sys", to = dir + "\\" + service + ".sys";
+  SetLastError(SENTINEL);
+  BOOL copied = CopyFileA(from.c_str(), to.c_str(), FALSE);
+  DWORD error = GetLastError();
+  REQUIRE(copied, "copy %s to %s failed with %lu", from.c_str(), to.c_str(), error);
+  return to;
+}
+
+// A fresh name for the case, free now and removed again when the case ends.
+std::string FreshService(const char* suffix) {
+  std::string name = CaseServiceName(suffix);
+  REQUIRE(RemoveService(name), "a leftover entry %s cannot be removed", name.c_str());
+  OnCleanup([name] { RemoveService(name); });
+  return name;
+}
+
+// The program's operations, each with the last error set to a sentinel first, so that a code
+// that was never set by the failing call shows as 3735928559.
+ResultCode Install(const std::string& path, const std::string& name, DWORD startType) {
+  SetLastError(SENTINEL);
+  return InstallDriver(path.c_str(), name.c_str(), startType);
+}
+ResultCode Start(const std::string& name) {
+  SetLastError(SENTINEL);
+  return StartDriver(name.c_str());
+}
+ResultCode Stop(const std::string& name) {
+  SetLastError(SENTINEL);
+  return StopDriver(name.c_str());
+}
+ResultCode Remove(const std::string& name) {
+  SetLastError(SENTINEL);
+  return RemoveDriver(name.c_str());
+}
+ResultCode Status(const std::string& name, std::string* image = nullptr) {
+  char buffer[PATH_BUFFER] = "untouched";
+  SetLastError(SENTINEL);
+  ResultCode status = QueryDriverStatus(name.c_str(), buffer);
+  if (image) *image = buffer;
+  return status;
+}
+
+// An installed sample driver, started and seen running.
+std::string RunningDriver(const char* suffix) {
+  std::string name = FreshService(suffix);
+  REQUIRE(Install(DriverCopy("tavsample", name), name, SERVICE_DEMAND_START) == 0, "install failed");
+  REQUIRE(Start(name) == 0, "start failed");
+  REQUIRE(WaitServiceState(name, SERVICE_RUNNING) == SERVICE_RUNNING, "the driver does not run");
+  return name;
+}
+
+void ExpectStopped(const std::string& name) {
+  DWORD state = WaitServiceState(name, SERVICE_STOPPED);
+  EXPECT_EQ(state, SERVICE_STOPPED, "state after stop");
+}
+
+// ---- Install writes the entry exactly as given.
+
+struct InstallRow {
+  const char* name;
+  DWORD startType;
+};
+
+const InstallRow kInstallRows[] = {
+    {"demand_start", SERVICE_DEMAND_START},
+    {"automatic_start", SERVICE_AUTO_START},
+};
+
+void RunInstall(const InstallRow& row) {
+  std::string name = FreshService(row.name);
+  std::string path = DriverCopy("tavsample", name);
+  EXPECT_EQ(Install(path, name, row.startType), 0, "install");
+  ServiceEntry entry = ReadService(name);
+  REQUIRE(entry.exists(), "no entry after install (error %lu)", entry.error);
+  EXPECT_EQ(entry.type, SERVICE_KERNEL_DRIVER, "service type");
+  EXPECT_EQ(entry.startType, row.startType, "start type");
+  EXPECT_EQ(entry.errorControl, SERVICE_ERROR_NORMAL, "error control");
+  EXPECT_STR(entry.image, path, "image path");
+  EXPECT_STR(entry.display, name, "display name");
+  EXPECT_STR(entry.group, "", "load-order group");
+  EXPECT_EQ(entry.state, SERVICE_STOPPED, "state: install does not start");
+}
+
+E2E_TABLE("service/install", kInstallRows, RunInstall);
+
+E2E_CASE("service/install_over_existing_entry_leaves_it") {
+  std::string name = FreshService("exists");
+  std::string path = DriverCopy("tavsample", name);
+  REQUIRE(Install(path, name, SERVICE_DEMAND_START) == 0, "first install failed");
+  EXPECT_EQ(Install("C:\\elsewhere\\other.sys", name, SERVICE_AUTO_START), ERROR_SERVICE_EXISTS, "second install");
+  ServiceEntry entry = ReadService(name);
+  EXPECT_EQ(entry.startType, SERVICE_DEMAND_START, "start type after the refused install");
+  EXPECT_STR(entry.image, path, "image path after the refused install");
+}
+
+// ---- Start, stop and remove, with what the database shows after each.
+
+E2E_CASE("service/start_runs_the_driver") {
+  std::string name = FreshService("start");
+  REQUIRE(Install(DriverCopy("tavsample", name), name, SERVICE_DEMAND_START) == 0, "install failed");
+  EXPECT_EQ(Start(name), 0, "start");
+  EXPECT_EQ(WaitServiceState(name, SERVICE_RUNNING), SERVICE_RUNNING, "state after start");
+  EXPECT_EQ(Start(name), ERROR_SERVICE_ALREADY_RUNNING, "start of a running driver");
+}
+
+E2E_CASE("service/stop_then_stop_again") {
+  std::string name = RunningDriver("stop");
+  EXPECT_EQ(Stop(name), 0, "stop");
+  ExpectStopped(name);
+  EXPECT_EQ(Stop(name), ERROR_SERVICE_NOT_ACTIVE, "second stop");
+}
+
+E2E_CASE("service/remove_deletes_the_entry") {
+  std::string name = FreshService("remove");
+  REQUIRE(Install(DriverCopy("tavsample", name), name, SERVICE_DEMAND_START) == 0, "install failed");
+  EXPECT_EQ(Remove(name), 0, "remove");
+  EXPECT_EQ(ReadService(name).error, ERROR_SERVICE_DOES_NOT_EXIST, "entry after remove");
+  EXPECT_EQ(Remove(name), ERROR_SERVICE_DOES_NOT_EXIST, "second remove");
+}
+
+E2E_CASE("service/remove_running_marks_it_for_deletion") {
+  std::string name = RunningDriver("marked");
+  EXPECT_EQ(Remove(name), 0, "remove of a running driver");
+  // The loaded image cannot be copied over; the refusal comes before the file is looked at.
+  EXPECT_EQ(Install("C:\\e2e\\again.sys", name, SERVICE_DEMAND_START), ERROR_SERVICE_MARKED_FOR_DELETE,
+            "install of the same name");
+  // Once stopped, the marked entry goes.
+  EXPECT_EQ(Stop(name), 0, "stop of the marked driver");
+  EXPECT(WaitUntil([&] { return ReadService(name).error == ERROR_SERVICE_DOES_NOT_EXIST; }, 5000),
+         "the marked entry stays after the stop");
+}
+
+E2E_CASE("service/start_of_failing_driver") {
+  std::string name = FreshService("fails");
+  REQUIRE(Install(DriverCopy("tavfail", name), name, SERVICE_DEMAND_START) == 0, "install failed");
+  EXPECT_EQ(Start(name), ERROR_GEN_FAILURE, "start of a driver whose entry point fails");
+  EXPECT_EQ(ReadService(name).state, SERVICE_STOPPED, "state after the failed start");
+}
+
+E2E_CASE("service/start_of_disabled_driver") {
+  std::string name = FreshService("disabled_start");
+  REQUIRE(Install(DriverCopy("tavsample", name), name, SERVICE_DEMAND_START) == 0, "install failed");
+  REQUIRE(SetStartType(name, SERVICE_DISABLED) == 0, "cannot disable");
+  EXPECT_EQ(Start(name), ERROR_SERVICE_DISABLED, "start");
+}
+
+// ---- Every operation passes an empty name on, and the manager refuses it.
+
+struct EmptyNameRow {
+  const char* name;
+  ResultCode (*call)();
+};
+
+const EmptyNameRow kEmptyNameRows[] = {
+    {"install", [] { return Install("C:\\e2e\\empty.sys", "", SERVICE_DEMAND_START); }},
+    {"start", [] { return Start(""); }},
+    {"stop", [] { return Stop(""); }},
+    {"remove", [] { return Remove(""); }},
+    {"status", [] { return Status(""); }},
+};
+
+void RunEmptyName(const EmptyNameRow& row) { EXPECT_EQ(row.call(), ERROR_INVALID_NAME, "result"); }
+
+E2E_TABLE("service/empty_name", kEmptyNameRows, RunEmptyName);
+
+// ---- The status of a driver, as the dialog shows it.
+
+struct StatusRow {
+  const char* name;
+  bool install, start;
+  DWORD startType;  // set after install
+  ResultCode status;
+};
+
+const StatusRow kStatusRows[] = {
+    {"not_installed", false, false, 0, ERROR_SERVICE_DOES_NOT_EXIST},
+    {"installed_stopped", true, false, SERVICE_DEMAND_START, RESULT_INSTALLED_STOPPED},
+    {"installed_automatic_stopped", true, false, SERVICE_AUTO_START, RESULT_INSTALLED_STOPPED},
+    {"disabled", true, false, SERVICE_DISABLED, ERROR_SERVICE_DISABLED},
+    {"running", true, true, SERVICE_DEMAND_START, RESULT_RUNNING},
+    // Running is looked at before the start type.
+    {"running_then_disabled", true, true, SERVICE_DISABLED, RESULT_RUNNING},
+};
+
+void RunStatus(const StatusRow& row) {
+  std::string name = FreshService(row.name);
+  std::string path;
+  if (row.install) {
+    path = DriverCopy("tavsample", name);
+    REQUIRE(Install(path, name, SERVICE_DEMAND_START) == 0, "install failed");
+    if (row.start) REQUIRE(Start(name) == 0, "start failed");
+    REQUIRE(SetStartType(name, row.startType) == 0, "cannot set the start type");
+  }
+  std::string image;
+  EXPECT_EQ(Status(name, &image), row.status, "status");
+  EXPECT_STR(image, path, "image path");
+}
+
+E2E_TABLE("service/status", kStatusRows, RunStatus);
+
+// ---- The image path as the query cleans it: the file the system loads.
+
+struct ImageRow {
+  const char* name;
+  std::string raw;
+  std::string cleaned;  // after the Windows directory, when it starts with a backslash
+};
+
+const ImageRow kImageRows[] = {
+    {"native_prefix", "\\??\\C:\\e2e\\native.sys", "C:\\e2e\\native.sys"},
+    {"drive_path", "C:\\e2e\\plain.sys", "C:\\e2e\\plain.sys"},
+    {"system_root", "\\SystemRoot\\System32\\drivers\\sysroot.sys", "\\System32\\drivers\\sysroot.sys"},
+    {"relative_to_windows", "System32\\drivers\\relative.sys", "\\System32\\drivers\\relative.sys"},
+};
+
+void RunImage(const ImageRow& row) {
+  std::string name = FreshService(row.name);
+  REQUIRE(CreateDriverEntry(name, row.raw, SERVICE_DEMAND_START) == 0, "cannot create the entry");
+  char windows[MAX_PATH];
+  GetWindowsDirectoryA(windows, MAX_PATH);
+  std::string want = row.cleaned[0] == '\\' ? windows + row.cleaned : row.cleaned;
+
+  DWORD startType = 99, running = 99;
+  char image[PATH_BUFFER] = "untouched";
+  SetLastError(SENTINEL);
+  EXPECT_EQ(QueryDriver(name.c_str(), &startType, &running, image), 0, "query");
+  EXPECT_STR(image, want, "cleaned image path");
+  EXPECT_EQ(startType, SERVICE_DEMAND_START, "start type");
+  EXPECT_EQ(running, 0, "running flag");
+}
+
+E2E_TABLE("service/image_path", kImageRows, RunImage);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setvbuf(stdout, nullptr, _IONBF, 0);
+  if (!ParseOptions(argc, argv, 1)) return 2;
+  OpenServiceManager();
+  if (!ScmHandle) {
+    printf("FAIL %s service: no connection to the service manager (error %lu)\n", Options().arch.c_str(),
+           GetLastError());
+    printf("0 passed, 1 failed\n");
+    return 1;
+  }
+  // Entries left by an interrupted run would meet this run's names.
+  RemoveServicesStartingWith(CaseServiceName(""));
+  int result = RunSuite();
+  CloseServiceManager();
+  return result;
+}

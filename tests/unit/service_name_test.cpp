@@ -27,11 +27,18 @@ struct LeadByteTable {
 
 std::string Repeat(char c, size_t n) { return std::string(n, c); }
 
+// The path sits in a buffer that held a longer text before, as DriverPath does after the box
+// was shortened: nothing after the terminator may be read.
 std::string Derive(const std::string& path, bool doubleByte) {
   LeadByteTable table(doubleByte);
+  static const char stale[] = ":\\old\\stale.sys";
+  char buffer[PATH_BUFFER];
+  memset(buffer, 0, sizeof buffer);
+  memcpy(buffer, path.c_str(), path.size() + 1);
+  if (path.size() + 1 + sizeof stale <= sizeof buffer) memcpy(buffer + path.size() + 1, stale, sizeof stale);
   char name[PATH_BUFFER];
   memset(name, 0x7e, sizeof name);
-  DeriveServiceNameWith(path.c_str(), name, table.lead);
+  DeriveServiceNameWith(buffer, name, table.lead);
   return name;
 }
 

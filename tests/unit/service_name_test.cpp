@@ -32,7 +32,7 @@ std::string Repeat(char c, size_t n) { return std::string(n, c); }
 std::string Derive(const std::string& path, bool doubleByte) {
   LeadByteTable table(doubleByte);
   static const char stale[] = ":\\old\\stale.sys";
-  char buffer[PATH_BUFFER];
+  char buffer[2 * PATH_BUFFER];  // room for the rows longer than a path box holds
   memset(buffer, 0, sizeof buffer);
   memcpy(buffer, path.c_str(), path.size() + 1);
   if (path.size() + 1 + sizeof stale <= sizeof buffer) memcpy(buffer + path.size() + 1, stale, sizeof stale);

@@ -69,7 +69,7 @@ class DialogRun : public FreshProcess {
   }
 
   // The commands the procedure handled, in order: "3002 3003".
-  static std::string Commands() {
+  static std::string CommandsHandled() {
     std::string list;
     for (const std::string& c : fake::calls)
       if (c.compare(0, 11, "WM_COMMAND ") == 0) list += (list.empty() ? "" : " ") + c.substr(11);

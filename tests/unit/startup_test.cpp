@@ -123,7 +123,7 @@ TEST_F(Startup, UnattendedStaysHiddenWithoutIconOrState) {
     EXPECT_TRUE(Checked(IDC_MANUAL)) << c.what;
     EXPECT_TRUE(StartupCalled("QueryServiceConfigA mydrv")) << c.what << ": queried all the same";
     EXPECT_EQ(kDriver, Text(IDC_PATH)) << c.what;
-    EXPECT_EQ(c.commands, Commands()) << c.what;
+    EXPECT_EQ(c.commands, CommandsHandled()) << c.what;
     if (c.posted) {
       EXPECT_TRUE(StartupCalled(std::string("PostMessageA ") + c.posted)) << c.what;
     } else {

@@ -25,9 +25,9 @@ static bool StartsWithSystemRoot(const char* path) {
 
 // How an image path names its file, and the part of it that is kept.
 enum ImagePathForm {
-  IMAGE_AS_IS,         // kept from `rest` on: a drive path, a device path, empty
-  IMAGE_SYSTEM_ROOT,   // the Windows directory, then `rest` ("\\..." after SystemRoot)
-  IMAGE_RELATIVE,      // the Windows directory, a backslash, then `rest`
+  IMAGE_AS_IS,        // kept from `rest` on: a drive path, a device path, empty
+  IMAGE_SYSTEM_ROOT,  // the Windows directory, then `rest` ("\\..." after SystemRoot)
+  IMAGE_RELATIVE,     // the Windows directory, a backslash, then `rest`
 };
 
 static ImagePathForm ClassifyImagePath(const char* raw, const char** rest) {
@@ -108,7 +108,8 @@ static ResultCode ReadDriverState(SC_HANDLE service, DriverState* state) {
   } else {
     state->startType = config->dwStartType;
     result = ResolveImagePath(config->lpBinaryPathName ? config->lpBinaryPathName : "", state->imagePath);
-    // A failed status query leaves the driver counted as not running; the result stays 0.
+    // A path that does not fit has failed the query already, so no status is asked for. A
+    // failed status query leaves the driver counted as not running; the result stays 0.
     SERVICE_STATUS status;
     if (result == 0 && QueryServiceStatus(service, &status))
       state->running = status.dwCurrentState == SERVICE_RUNNING ? 1 : 0;

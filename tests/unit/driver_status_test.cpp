@@ -59,12 +59,11 @@ TEST(DriverImagePath, NamesTheFileThatTheSystemLoads) {
 }
 
 TEST(DriverImagePath, TooLongOnceCleanedFailsWithAnEmptyResult) {
+  // Each 260 characters once cleaned; a relative path and one under SystemRoot get
+  // "C:\windows\" ahead of them.
   const std::string cases[] = {
-      "C:\\" + Repeat('a', 257),
-      "\\??\\C:\\" + Repeat('a', 257),
-      "\\Device\\" + Repeat('a', 252),
-      Repeat('a', 249),                     // with "C:\windows\" ahead: 260
-      "\\SystemRoot\\" + Repeat('a', 249),  // "C:\windows\" and 249: 260
+      "C:\\" + Repeat('a', 257), "\\??\\C:\\" + Repeat('a', 257),     "\\Device\\" + Repeat('a', 252),
+      Repeat('a', 249),          "\\SystemRoot\\" + Repeat('a', 249),
   };
   for (const std::string& raw : cases) {
     SCOPED_TRACE("image path of " + std::to_string(raw.size()) + " characters");
@@ -155,8 +154,8 @@ TEST_F(DriverQuery, FailureLeavesOutputsAtTheirInitialValuesAndNothingOpen) {
       {"no connection", [] { ScmHandle = nullptr; }, kName, ERROR_INVALID_HANDLE},
       {"no memory for the configuration", [] { fake::FailNext("LocalAlloc", ERROR_NOT_ENOUGH_MEMORY); }, kName,
        ERROR_NOT_ENOUGH_MEMORY},
-      {"configuration over 4096 bytes", [] { fake::FindService(kName)->imagePath = "C:\\" + Repeat('a', 4090); },
-       kName, ERROR_INSUFFICIENT_BUFFER},
+      {"configuration over 4096 bytes", [] { fake::FindService(kName)->imagePath = "C:\\" + Repeat('a', 4090); }, kName,
+       ERROR_INSUFFICIENT_BUFFER},
       {"configuration refused", [] { fake::FailNext("QueryServiceConfigA", ERROR_ACCESS_DENIED); }, kName,
        ERROR_ACCESS_DENIED},
       {"image path too long once cleaned", [] { fake::FindService(kName)->imagePath = "C:\\" + Repeat('a', 300); },
@@ -164,7 +163,8 @@ TEST_F(DriverQuery, FailureLeavesOutputsAtTheirInitialValuesAndNothingOpen) {
       {"relative image path too long once resolved",
        [] { fake::FindService(kName)->imagePath = "System32\\drivers\\" + Repeat('a', 240); }, kName,
        ERROR_FILENAME_EXCED_RANGE},
-      {"Windows directory too long", [] {
+      {"Windows directory too long",
+       [] {
          fake::system.windowsDirectory = "C:\\" + Repeat('w', 300);
          fake::FindService(kName)->imagePath = "System32\\drivers\\mydrv.sys";
        },

@@ -161,8 +161,7 @@ TEST_F(ServiceControl, FailureIsTheFailingCallsCodeAndChangesNothing) {
       {"empty name", [] {}, STOP, "", ERROR_INVALID_NAME},
       {"empty name", [] {}, REMOVE, "", ERROR_INVALID_NAME},
       {"an entry of that name, automatic start and another path",
-       [] { fake::AddService(kName, "D:\\old\\mydrv.sys", SERVICE_AUTO_START); }, INSTALL, kName,
-       ERROR_SERVICE_EXISTS},
+       [] { fake::AddService(kName, "D:\\old\\mydrv.sys", SERVICE_AUTO_START); }, INSTALL, kName, ERROR_SERVICE_EXISTS},
       {"no entry", [] {}, START, kName, ERROR_SERVICE_DOES_NOT_EXIST},
       {"no entry", [] {}, STOP, kName, ERROR_SERVICE_DOES_NOT_EXIST},
       {"no entry", [] {}, REMOVE, kName, ERROR_SERVICE_DOES_NOT_EXIST},
@@ -241,7 +240,8 @@ TEST_F(ServiceControl, SameFileNameInTwoDirectoriesIsOneService) {
   DeriveServiceName("C:\\one\\mydrv.sys", first);
   DeriveServiceName("D:\\two\\mydrv.sys", second);
   EXPECT_EQ(InstallDriver("C:\\one\\mydrv.sys", first, SERVICE_DEMAND_START), 0u);
-  EXPECT_EQ(InstallDriver("D:\\two\\mydrv.sys", second, SERVICE_DEMAND_START), static_cast<DWORD>(ERROR_SERVICE_EXISTS));
+  EXPECT_EQ(InstallDriver("D:\\two\\mydrv.sys", second, SERVICE_DEMAND_START),
+            static_cast<DWORD>(ERROR_SERVICE_EXISTS));
   ASSERT_NE(fake::FindService(kName), nullptr);
   EXPECT_EQ(fake::FindService(kName)->imagePath, "C:\\one\\mydrv.sys");
 }

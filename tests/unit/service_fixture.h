@@ -33,9 +33,9 @@ inline std::map<std::string, std::string> Database() {
   std::map<std::string, std::string> look;
   for (const auto& e : fake::services) {
     const fake::Service& s = e.second;
-    look[e.first] = s.name + "|" + s.displayName + "|" + std::to_string(s.type) + "|" +
-                    std::to_string(s.startType) + "|" + std::to_string(s.errorControl) + "|" + s.imagePath + "|" +
-                    std::to_string(s.state) + "|" + (s.markedForDelete ? "marked" : "-");
+    look[e.first] = s.name + "|" + s.displayName + "|" + std::to_string(s.type) + "|" + std::to_string(s.startType) +
+                    "|" + std::to_string(s.errorControl) + "|" + s.imagePath + "|" + std::to_string(s.state) + "|" +
+                    (s.markedForDelete ? "marked" : "-");
   }
   return look;
 }

@@ -131,9 +131,8 @@ void DeriveWithOemCodePage() {
     const char* path;
     const char* name;
   } cases[] = {
-      {"C:\\\x80\\x", "x"},       {"C:\\\x81\\x", "\x81\\x"}, {"C:\\\x9F\\x", "\x9F\\x"},
-      {"C:\\\xA0\\x", "x"},       {"C:\\\xDF\\x", "x"},          {"C:\\\xE0\\x", "\xE0\\x"},
-      {"C:\\\xFC\\x", "\xFC\\x"}, {"C:\\\xFD\\x", "x"},
+      {"C:\\\x80\\x", "x"}, {"C:\\\x81\\x", "\x81\\x"}, {"C:\\\x9F\\x", "\x9F\\x"}, {"C:\\\xA0\\x", "x"},
+      {"C:\\\xDF\\x", "x"}, {"C:\\\xE0\\x", "\xE0\\x"}, {"C:\\\xFC\\x", "\xFC\\x"}, {"C:\\\xFD\\x", "x"},
   };
   int wrong = 0;
   for (const auto& c : cases) {

@@ -161,10 +161,9 @@ SC_HANDLE WINAPI CreateServiceA(SC_HANDLE manager, LPCSTR name, LPCSTR displayNa
                                 DWORD startType, DWORD errorControl, LPCSTR binaryPath, LPCSTR loadOrderGroup,
                                 LPDWORD tagId, LPCSTR dependencies, LPCSTR startName, LPCSTR password) {
   calls.push_back("CreateServiceA " + Text(name) + " " + Text(displayName) + " " + Hex(access) + " " +
-                  std::to_string(serviceType) + " " + std::to_string(startType) + " " +
-                  std::to_string(errorControl) + " " + Text(binaryPath) + " " + Text(loadOrderGroup) + " " +
-                  (tagId ? "tag" : "null") + " " + Text(dependencies) + " " + Text(startName) + " " +
-                  Text(password));
+                  std::to_string(serviceType) + " " + std::to_string(startType) + " " + std::to_string(errorControl) +
+                  " " + Text(binaryPath) + " " + Text(loadOrderGroup) + " " + (tagId ? "tag" : "null") + " " +
+                  Text(dependencies) + " " + Text(startName) + " " + Text(password));
   DWORD code;
   if (TakeFailure("CreateServiceA", &code)) return FailHandle(code);
   if (!IsManager(manager)) return FailHandle(ERROR_INVALID_HANDLE);

@@ -43,8 +43,7 @@ struct Service {
 extern std::map<std::string, Service, NoCase> services;
 
 // Adds (or replaces) a stopped kernel driver; the name doubles as display name.
-Service& AddService(const std::string& name, const std::string& imagePath,
-                    DWORD startType = SERVICE_DEMAND_START);
+Service& AddService(const std::string& name, const std::string& imagePath, DWORD startType = SERVICE_DEMAND_START);
 // The entry of that name, or null.
 Service* FindService(const std::string& name);
 

@@ -30,11 +30,11 @@ struct ChainRow {
 
 const ChainRow kChain[] = {
     {CHAIN_STARTUP, GATE_INSTALL_SWITCH, IDC_INSTALL, nullptr},  // install wins over uninstall
-    {CHAIN_STARTUP, GATE_UNINSTALL_SWITCH, IDC_STOP, nullptr},
-    {IDC_INSTALL, GATE_AUTO_START, IDC_START, nullptr},
-    {IDC_START, GATE_INSTALL_SWITCH, 0, kInstalledText},
-    {IDC_STOP, GATE_UNINSTALL_SWITCH, IDC_REMOVE, nullptr},
-    {IDC_REMOVE, GATE_UNINSTALL_SWITCH, 0, kRemovedText},
+    {CHAIN_STARTUP, GATE_UNINSTALL_SWITCH, IDC_STOP, nullptr},   // uninstall alone
+    {IDC_INSTALL, GATE_AUTO_START, IDC_START, nullptr},          // also for the user's Install
+    {IDC_START, GATE_INSTALL_SWITCH, 0, kInstalledText},         // the install chain's last step
+    {IDC_STOP, GATE_UNINSTALL_SWITCH, IDC_REMOVE, nullptr},      // Remove follows Stop
+    {IDC_REMOVE, GATE_UNINSTALL_SWITCH, 0, kRemovedText},        // the uninstall chain's last step
 };
 
 bool GateHolds(Gate gate, const RunModeFlags& mode, bool autoStart) {

@@ -47,8 +47,7 @@ int LoadCatalogueText(UINT id, char* buffer, int room) { return LoadStringA(AppI
 
 }  // namespace
 
-void ComposeReport(WORD command, DWORD code, const char* name, bool dialogVisible, CatalogueLookup lookup,
-                   char* text) {
+void ComposeReport(WORD command, DWORD code, const char* name, bool dialogVisible, CatalogueLookup lookup, char* text) {
   size_t length = 0;
   text[0] = 0;
   Append(text, length, PrefixOf(command));

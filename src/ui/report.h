@@ -14,7 +14,6 @@ typedef int (*CatalogueLookup)(UINT id, char* buffer, int room);
 // Composes the report line into text (REPORT_BUFFER characters): the command's word, the name in
 // apostrophes when the dialog is hidden, then the message, or the fallback message and the code
 // in hexadecimal for a code without text of its own. Whatever passes 127 characters is cut.
-void ComposeReport(WORD command, DWORD code, const char* name, bool dialogVisible, CatalogueLookup lookup,
-                   char* text);
+void ComposeReport(WORD command, DWORD code, const char* name, bool dialogVisible, CatalogueLookup lookup, char* text);
 
 void ReportResult(HWND dialog, WORD command, DWORD code, const char* name);

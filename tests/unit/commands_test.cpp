@@ -25,10 +25,9 @@ TEST_F(Commands, AnswerThePlatformWhetherTheyWereHandled) {
     WPARAM command;
     INT_PTR result;
   } const cases[] = {
-      {IDOK, TRUE},          {IDC_MANUAL, TRUE},  {IDC_AUTOMATIC, TRUE}, {IDC_INSTALL, FALSE},
-      {IDC_START, FALSE},    {IDC_STOP, FALSE},   {IDC_REMOVE, FALSE},   {IDC_BROWSE, FALSE},
-      {IDC_PATH, FALSE},     {IDC_STATUS, FALSE}, {0, FALSE},            {4711, FALSE},
-      {IDCANCEL, TRUE},
+      {IDOK, TRUE},      {IDC_MANUAL, TRUE},  {IDC_AUTOMATIC, TRUE}, {IDC_INSTALL, FALSE}, {IDC_START, FALSE},
+      {IDC_STOP, FALSE}, {IDC_REMOVE, FALSE}, {IDC_BROWSE, FALSE},   {IDC_PATH, FALSE},    {IDC_STATUS, FALSE},
+      {0, FALSE},        {4711, FALSE},       {IDCANCEL, TRUE},
   };
   for (const auto& c : cases) fake::user.push_back(Post(c.command));
   EXPECT_EQ(1, Run());
@@ -139,8 +138,7 @@ TEST_F(Commands, InstallFollowsTheStartupChoice) {
     const char* status;
     DWORD state;
   } const cases[] = {
-      {"manual", IDC_MANUAL, SERVICE_DEMAND_START, "3008 3002 2", "Install: Operation was successful",
-       SERVICE_STOPPED},
+      {"manual", IDC_MANUAL, SERVICE_DEMAND_START, "3008 3002 2", "Install: Operation was successful", SERVICE_STOPPED},
       // The posted Start runs although its button is disabled.
       {"automatic: started at once", IDC_AUTOMATIC, SERVICE_AUTO_START, "3009 3002 3003 2",
        "Start: Operation was successful", SERVICE_RUNNING},
@@ -148,8 +146,7 @@ TEST_F(Commands, InstallFollowsTheStartupChoice) {
   for (const auto& c : cases) {
     SetUp();
     int radio = c.radio;
-    User({[] { fake::TypePath(kDriver); }, [radio] { fake::SelectRadio(radio); },
-          [] { fake::Click(IDC_INSTALL); },
+    User({[] { fake::TypePath(kDriver); }, [radio] { fake::SelectRadio(radio); }, [] { fake::Click(IDC_INSTALL); },
           [] {
             EXPECT_FALSE(Enabled(IDC_MANUAL));
             EXPECT_FALSE(Enabled(IDC_AUTOMATIC));
@@ -297,8 +294,7 @@ TEST_F(Commands, BrowseChangesNothingUnlessAFileIsPicked) {
 TEST_F(Commands, StartAndStopButtonsReportInTheStatusLine) {
   Given(NONE, kDriver);
   fake::AddService("mydrv", kDriver);
-  User({[] { fake::Click(IDC_START); },
-        [] { EXPECT_EQ("Start: Operation was successful", Text(IDC_STATUS)); },
+  User({[] { fake::Click(IDC_START); }, [] { EXPECT_EQ("Start: Operation was successful", Text(IDC_STATUS)); },
         [] { fake::Click(IDC_START); },
         [] { EXPECT_EQ("Start: Driver (or service) is already running", Text(IDC_STATUS)); },
         [] { fake::Click(IDC_STOP); }, fake::PressEscape});

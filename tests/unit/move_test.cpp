@@ -19,8 +19,7 @@ struct DestinationCase {
 TEST(MakeMoveDestination, NamesTheImageFileOrTheDriversDirectory) {
   const std::string dir240 = "C:\\" + std::string(237, 'd');
   const DestinationCase cases[] = {
-      {"installed driver: its image file", "D:\\old\\x.sys", "C:\\windows\\system32", "mydrv", true,
-       "D:\\old\\x.sys"},
+      {"installed driver: its image file", "D:\\old\\x.sys", "C:\\windows\\system32", "mydrv", true, "D:\\old\\x.sys"},
       {"not installed: the drivers directory", "", "C:\\windows\\system32", "mydrv", true,
        "C:\\windows\\system32\\drivers\\mydrv.sys"},
       {"empty name", "", "C:\\windows\\system32", "", true, "C:\\windows\\system32\\drivers\\.sys"},
@@ -51,8 +50,8 @@ TEST(SamePathIgnoringAsciiCase, FoldsOnlyTheLettersAToZ) {
       {"", "", true},
       {"C:\\a.sys", "C:\\a.sy", false},
       {"C:\\a.sy", "C:\\a.sys", false},
-      {"C:\\a@.sys", "C:\\a`.sys", false},       // 0x40 and 0x60 differ by the case bit only
-      {"C:\\a[.sys", "C:\\a{.sys", false},       // so do 0x5B and 0x7B
+      {"C:\\a@.sys", "C:\\a`.sys", false},      // 0x40 and 0x60 differ by the case bit only
+      {"C:\\a[.sys", "C:\\a{.sys", false},      // so do 0x5B and 0x7B
       {"C:\\\xC4.sys", "C:\\\xE4.sys", false},  // A and a with diaeresis in code page 1252
       {"C:\\a\\b.sys", "C:\\a/b.sys", false},
   };

@@ -58,10 +58,8 @@ TEST_F(Startup, InteractiveShowsTheDriversStateAndFixesTheChoiceOnceInstalled) {
       {"stopped", true, SERVICE_DEMAND_START, SERVICE_STOPPED, "Driver/service exists, not started", false},
       {"stopped, disabled", true, SERVICE_DISABLED, SERVICE_STOPPED, "Driver (or service) is disabled", false},
       {"running", true, SERVICE_AUTO_START, SERVICE_RUNNING, "Driver (or service) is running", false},
-      {"running wins over disabled", true, SERVICE_DISABLED, SERVICE_RUNNING, "Driver (or service) is running",
-       false},
-      {"start pending", true, SERVICE_DEMAND_START, SERVICE_START_PENDING, "Driver/service exists, not started",
-       false},
+      {"running wins over disabled", true, SERVICE_DISABLED, SERVICE_RUNNING, "Driver (or service) is running", false},
+      {"start pending", true, SERVICE_DEMAND_START, SERVICE_START_PENDING, "Driver/service exists, not started", false},
   };
   for (const auto& c : cases) {
     SetUp();
@@ -202,8 +200,7 @@ TEST_F(Startup, MoveGoesOverTheInstalledImageOrNowhere) {
   } const cases[] = {
       {"installed: over its image file", kDriver, "\\??\\D:\\old\\mydrv.sys", "D:\\old\\mydrv.sys"},
       {"not installed: into the drivers directory", kDriver, nullptr, kDriversCopy},
-      {"already there but for the case of letters", "C:\\WINDOWS\\System32\\DRIVERS\\MyDrv.SYS", nullptr,
-       nullptr},
+      {"already there but for the case of letters", "C:\\WINDOWS\\System32\\DRIVERS\\MyDrv.SYS", nullptr, nullptr},
       {"installed image is the file itself", kDriver, "c:\\DRV\\mydrv.sys", nullptr},
   };
   for (const auto& c : cases) {

@@ -13,7 +13,8 @@
 
 namespace {
 
-const char kDriverFilter[] = "Kernel drivers (*.sys)\0*.sys\0All files (*.*)\0*.*\0";  // and one more zero
+// Pairs of text and pattern; the literal's own terminator is the zero that ends the list.
+const char kDriverFilter[] = "Kernel drivers (*.sys)\0*.sys\0All files (*.*)\0*.*\0";
 
 void ReadPathBox(HWND dialog) { GetDlgItemTextA(dialog, IDC_PATH, DriverPath, PATH_BUFFER); }
 

@@ -374,6 +374,7 @@ void Kill(Run& run) {
 }
 
 DWORD WaitExit(Run& run, DWORD ms) {
+  // Left running: the run's destructor takes its picture and kills it.
   if (WaitForSingleObject(run.process.hProcess, ms) != WAIT_OBJECT_0)
     Abort(__FILE__, __LINE__, Format("%s did not end within %lu ms", run.commandLine.c_str(), ms));
   DWORD code = 0;

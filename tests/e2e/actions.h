@@ -85,7 +85,7 @@ void ClickButton(HWND dialog, int id);
 void TypeText(HWND dialog, int id, const std::string& text);  // WM_SETTEXT into an edit box
 void CloseDialog(HWND dialog);                                 // the Close command (2)
 
-// Waits for the process to end and gives its exit code; a timeout kills it and ends the case.
+// Waits for the process to end and gives its exit code; a timeout ends the case.
 DWORD WaitExit(Run& run, DWORD ms = DEFAULT_WAIT_MS);
 bool HasExited(const Run& run);
 void Kill(Run& run);

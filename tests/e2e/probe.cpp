@@ -5,7 +5,12 @@
 //   probe show NAME...                 what the service database holds for each name
 //   probe snap --exe PATH --shots DIR -- NAME ARGS...
 //                                      opens the dialog with ARGS, takes NAME.png of it, closes it
+//   probe run --exe PATH -- ARGS...    runs the program unattended, telling and confirming each
+//                                      box it shows, and closing the dialog should it stay open
 #include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
 
 #include <cstdio>
 #include <string>
@@ -17,6 +22,12 @@
 
 namespace {
 
+std::string JoinArgs(const std::vector<std::string>& args, size_t first) {
+  std::string joined;
+  for (size_t i = first; i < args.size(); ++i) joined += (i > first ? " " : "") + args[i];
+  return joined;
+}
+
 int Show(int argc, char** argv) {
   for (int i = 2; i < argc; ++i) printf("%s\n", e2e::DescribeService(argv[i]).c_str());
   return 0;
@@ -27,8 +38,7 @@ int Snap(const std::vector<std::string>& rest) {
     fprintf(stderr, "snap needs a picture name\n");
     return 2;
   }
-  std::string args;
-  for (size_t i = 1; i < rest.size(); ++i) args += (i > 1 ? " " : "") + rest[i];
+  std::string args = JoinArgs(rest, 1);
   return e2e::RunOnce("snap/" + rest[0], [&] {
     e2e::RunPtr run = e2e::StartProgram(e2e::Options().exe, args);
     HWND dialog = e2e::WaitDialog(*run, true);
@@ -42,16 +52,44 @@ int Snap(const std::vector<std::string>& rest) {
   });
 }
 
+int RunUnattended(const std::vector<std::string>& rest) {
+  return e2e::RunOnce("run", [&] {
+    e2e::RunPtr run = e2e::StartProgram(e2e::Options().exe, JoinArgs(rest, 0));
+    const DWORD limit = 30000, start = GetTickCount();
+    while (!e2e::HasExited(*run)) {
+      REQUIRE(GetTickCount() - start < limit, "still running after %lu ms", limit);
+      if (HWND box = e2e::FindBox(*run)) {
+        printf("box: %s\n", e2e::BoxText(box).c_str());
+        e2e::ClickOk(box);
+        e2e::WaitUntil([&] { return !IsWindow(box); }, 5000);
+      } else if (HWND dialog = e2e::FindDialog(*run)) {
+        // A chain that stopped at a failure leaves the dialog up for the user.
+        if (IsWindowVisible(dialog)) {
+          printf("dialog left open, status line: %s\n", e2e::ReadControl(dialog, 3006).c_str());
+          e2e::CloseDialog(dialog);
+          e2e::WaitExit(*run);
+        }
+      }
+      Sleep(15);
+    }
+    printf("exit code %lu\n", e2e::WaitExit(*run));
+  });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Lines must reach the wrapper as they are written: it answers screenshot requests.
+  // Lines must reach the wrapper as they are written (it answers screenshot requests), and
+  // end in a bare line feed: text mode would add a carriage return to every one.
   setvbuf(stdout, nullptr, _IONBF, 0);
+  _setmode(_fileno(stdout), _O_BINARY);
   std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "show") return Show(argc, argv);
   std::vector<std::string> rest;
-  if ((mode == "suite" || mode == "snap") && e2e::ParseOptions(argc, argv, 2, &rest))
-    return mode == "suite" ? e2e::RunSuite() : Snap(rest);
+  if ((mode == "suite" || mode == "snap" || mode == "run") && e2e::ParseOptions(argc, argv, 2, &rest)) {
+    if (mode == "suite") return e2e::RunSuite();
+    return mode == "snap" ? Snap(rest) : RunUnattended(rest);
+  }
   fprintf(stderr, "usage: probe suite|show|snap ... (see probe.cpp)\n");
   return 2;
 }

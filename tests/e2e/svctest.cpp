@@ -5,6 +5,9 @@
 //   svctest --arch x86 --drivers C:\drivers [--filter TEXT]
 #include <windows.h>
 
+#include <fcntl.h>
+#include <io.h>
+
 #include <cstdio>
 #include <string>
 
@@ -262,6 +265,7 @@ E2E_TABLE("service/image_path", kImageRows, RunImage);
 
 int main(int argc, char** argv) {
   setvbuf(stdout, nullptr, _IONBF, 0);
+  _setmode(_fileno(stdout), _O_BINARY);
   if (!ParseOptions(argc, argv, 1)) return 2;
   OpenServiceManager();
   if (!ScmHandle) {

@@ -172,7 +172,7 @@ Run::~Run() {
     EnumWindows(FindAnyVisible, reinterpret_cast<LPARAM>(&query));
     if (query.found) {
       std::string name = Options().arch + "_" + CaseDirName();
-      if (Screenshot(name)) printf("     screenshot build/screenshots/%s.png\n", name.c_str());
+      if (Screenshot(name)) Note("left open; screenshot " + name + ".png");
     }
     Kill(*this);
   }

@@ -1,7 +1,7 @@
 // The automation probe: runs the end-to-end cases against one Tavrin.exe, or serves the
 // helper modes of the run scripts.
 //
-//   probe suite --arch x64 --exe C:\...\Tavrin.exe [--drivers DIR] [--shots DIR] [--filter TEXT]
+//   probe suite --arch x64 --exe C:\...\Tavrin.exe --drivers DIR [--shots DIR] [--filter TEXT]
 //   probe show NAME...                 what the service database holds for each name
 //   probe snap --exe PATH --shots DIR -- NAME ARGS...
 //                                      opens the dialog with ARGS, takes NAME.png of it, closes it
@@ -87,7 +87,11 @@ int main(int argc, char** argv) {
   if (mode == "show") return Show(argc, argv);
   std::vector<std::string> rest;
   if ((mode == "suite" || mode == "snap" || mode == "run") && e2e::ParseOptions(argc, argv, 2, &rest)) {
-    if (mode == "suite") return e2e::RunSuite();
+    if (mode == "suite") {
+      // Entries left by an interrupted run would meet this run's names.
+      e2e::RemoveServicesStartingWith(e2e::CaseServiceName(""));
+      return e2e::RunSuite();
+    }
     return mode == "snap" ? Snap(rest) : RunUnattended(rest);
   }
   fprintf(stderr, "usage: probe suite|show|snap ... (see probe.cpp)\n");

@@ -131,6 +131,25 @@ DWORD WaitServiceState(const std::string& name, DWORD state, DWORD ms) {
 
 std::string CaseServiceName(const char* suffix) { return "tave2e_" + Options().arch + "_" + suffix; }
 
+std::string FreshService(const char* suffix) {
+  std::string name = CaseServiceName(suffix);
+  REQUIRE(RemoveService(name), "a leftover entry %s cannot be removed", name.c_str());
+  OnCleanup([name] { RemoveService(name); });
+  return name;
+}
+
+std::string CopySampleDriver(const char* sample, const std::string& service) {
+  REQUIRE(!Options().drivers.empty(), "no directory of sample drivers (--drivers)");
+  std::string dir = "C:\\e2e\\drivers\\" + Options().arch;
+  MakeDirectories(dir);
+  std::string from = Options().drivers + "\\" + sample + ".sys", to = dir + "\\" + service + ".sys";
+  SetLastError(0xdeadbeef);
+  BOOL copied = CopyFileA(from.c_str(), to.c_str(), FALSE);
+  DWORD error = GetLastError();
+  REQUIRE(copied, "copy %s to %s failed with %lu", from.c_str(), to.c_str(), error);
+  return to;
+}
+
 const char* StartTypeName(DWORD startType) {
   switch (startType) {
     case SERVICE_BOOT_START: return "boot";

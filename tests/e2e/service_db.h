@@ -39,6 +39,15 @@ DWORD WaitServiceState(const std::string& name, DWORD state, DWORD ms = 5000);
 // a driver still loaded never meet another case.
 std::string CaseServiceName(const char* suffix);
 
+// CaseServiceName(suffix), free now (a leftover entry is removed) and removed again when the
+// case ends.
+std::string FreshService(const char* suffix);
+
+// A copy of a sample driver ("tavsample", "tavfail", "tavnounload") named <service>.sys in
+// C:\e2e\drivers\<arch>: a file of the case's own, whose base name is the service name the
+// program derives, and which no other entry loads (a loaded image cannot be copied over).
+std::string CopySampleDriver(const char* sample, const std::string& service);
+
 const char* StartTypeName(DWORD startType);
 const char* StateName(DWORD state);
 

@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <vector>
 
 namespace e2e {
@@ -24,6 +25,7 @@ struct Abandon {};  // thrown by Abort and SkipCase to leave the case's body
 
 SuiteOptions options;
 std::vector<std::string> failures;
+std::vector<std::string> notes;
 std::vector<std::function<void()>> cleanups;
 std::string skipReason;
 std::string currentCase;
@@ -72,6 +74,8 @@ void SkipCase(const std::string& reason) {
 }
 
 bool CaseFailed() { return !failures.empty(); }
+
+void Note(const std::string& line) { notes.push_back(line); }
 
 const std::string& CurrentCase() { return currentCase; }
 
@@ -142,24 +146,28 @@ enum class Outcome { Passed, Failed, Skipped };
 
 Outcome RunCase(const std::string& name, const std::function<void()>& body) {
   failures.clear();
+  notes.clear();
   skipped = false;
   currentCase = name;
   DWORD start = GetTickCount();
   try {
     body();
   } catch (const Abandon&) {
+  } catch (const std::exception& e) {
+    failures.push_back(std::string("exception: ") + e.what());
   }
   RunCleanups();
   double seconds = (GetTickCount() - start) / 1000.0;
   const char* arch = options.arch.c_str();
   if (skipped && failures.empty()) {
     printf("skip %s %s: %s\n", arch, name.c_str(), skipReason.c_str());
-    fflush(stdout);
-    return Outcome::Skipped;
+  } else {
+    printf("%s %s %s (%.2f s)\n", failures.empty() ? "ok  " : "FAIL", arch, name.c_str(), seconds);
+    for (const std::string& f : failures) printf("     %s\n", f.c_str());
   }
-  printf("%s %s %s (%.2f s)\n", failures.empty() ? "ok  " : "FAIL", arch, name.c_str(), seconds);
-  for (const std::string& f : failures) printf("     %s\n", f.c_str());
+  for (const std::string& n : notes) printf("     %s\n", n.c_str());
   fflush(stdout);
+  if (skipped && failures.empty()) return Outcome::Skipped;
   return failures.empty() ? Outcome::Passed : Outcome::Failed;
 }
 

@@ -59,6 +59,8 @@ void Fail(const char* file, int line, const std::string& message);
 [[noreturn]] void Abort(const char* file, int line, const std::string& message);
 [[noreturn]] void SkipCase(const std::string& reason);
 bool CaseFailed();
+// A line printed under the case's own line, whatever its outcome (a screenshot taken, say).
+void Note(const std::string& line);
 // The name of the case now running, as it is printed.
 const std::string& CurrentCase();
 

@@ -24,26 +24,6 @@ namespace {
 
 const DWORD SENTINEL = 0xdeadbeef;
 
-// The sample driver copied to a file of the case's own, so that no two entries share an image.
-std::string DriverCopy(const char* sample, const std::string& service) {
-  std::string dir = "C:\\e2e\\svc\\" + Options().arch;
-  MakeDirectories(dir);
-  std::string from = Options().drivers + "\\" + sample + ".sys", to = dir + "\\" + service + ".sys";
-  SetLastError(SENTINEL);
-  BOOL copied = CopyFileA(from.c_str(), to.c_str(), FALSE);
-  DWORD error = GetLastError();
-  REQUIRE(copied, "copy %s to %s failed with %lu", from.c_str(), to.c_str(), error);
-  return to;
-}
-
-// A fresh name for the case, free now and removed again when the case ends.
-std::string FreshService(const char* suffix) {
-  std::string name = CaseServiceName(suffix);
-  REQUIRE(RemoveService(name), "a leftover entry %s cannot be removed", name.c_str());
-  OnCleanup([name] { RemoveService(name); });
-  return name;
-}
-
 // The program's operations, each with the last error set to a sentinel first, so that a code
 // that was never set by the failing call shows as 3735928559.
 ResultCode Install(const std::string& path, const std::string& name, DWORD startType) {
@@ -73,7 +53,7 @@ ResultCode Status(const std::string& name, std::string* image = nullptr) {
 // An installed sample driver, started and seen running.
 std::string RunningDriver(const char* suffix) {
   std::string name = FreshService(suffix);
-  REQUIRE(Install(DriverCopy("tavsample", name), name, SERVICE_DEMAND_START) == 0, "install failed");
+  REQUIRE(Install(CopySampleDriver("tavsample", name), name, SERVICE_DEMAND_START) == 0, "install failed");
   REQUIRE(Start(name) == 0, "start failed");
   REQUIRE(WaitServiceState(name, SERVICE_RUNNING) == SERVICE_RUNNING, "the driver does not run");
   return name;
@@ -98,7 +78,7 @@ const InstallRow kInstallRows[] = {
 
 void RunInstall(const InstallRow& row) {
   std::string name = FreshService(row.name);
-  std::string path = DriverCopy("tavsample", name);
+  std::string path = CopySampleDriver("tavsample", name);
   EXPECT_EQ(Install(path, name, row.startType), 0, "install");
   ServiceEntry entry = ReadService(name);
   REQUIRE(entry.exists(), "no entry after install (error %lu)", entry.error);
@@ -115,7 +95,7 @@ E2E_TABLE("service/install", kInstallRows, RunInstall);
 
 E2E_CASE("service/install_over_existing_entry_leaves_it") {
   std::string name = FreshService("exists");
-  std::string path = DriverCopy("tavsample", name);
+  std::string path = CopySampleDriver("tavsample", name);
   REQUIRE(Install(path, name, SERVICE_DEMAND_START) == 0, "first install failed");
   EXPECT_EQ(Install("C:\\elsewhere\\other.sys", name, SERVICE_AUTO_START), ERROR_SERVICE_EXISTS, "second install");
   ServiceEntry entry = ReadService(name);
@@ -127,7 +107,7 @@ E2E_CASE("service/install_over_existing_entry_leaves_it") {
 
 E2E_CASE("service/start_runs_the_driver") {
   std::string name = FreshService("start");
-  REQUIRE(Install(DriverCopy("tavsample", name), name, SERVICE_DEMAND_START) == 0, "install failed");
+  REQUIRE(Install(CopySampleDriver("tavsample", name), name, SERVICE_DEMAND_START) == 0, "install failed");
   EXPECT_EQ(Start(name), 0, "start");
   EXPECT_EQ(WaitServiceState(name, SERVICE_RUNNING), SERVICE_RUNNING, "state after start");
   EXPECT_EQ(Start(name), ERROR_SERVICE_ALREADY_RUNNING, "start of a running driver");
@@ -142,7 +122,7 @@ E2E_CASE("service/stop_then_stop_again") {
 
 E2E_CASE("service/remove_deletes_the_entry") {
   std::string name = FreshService("remove");
-  REQUIRE(Install(DriverCopy("tavsample", name), name, SERVICE_DEMAND_START) == 0, "install failed");
+  REQUIRE(Install(CopySampleDriver("tavsample", name), name, SERVICE_DEMAND_START) == 0, "install failed");
   EXPECT_EQ(Remove(name), 0, "remove");
   EXPECT_EQ(ReadService(name).error, ERROR_SERVICE_DOES_NOT_EXIST, "entry after remove");
   EXPECT_EQ(Remove(name), ERROR_SERVICE_DOES_NOT_EXIST, "second remove");
@@ -162,14 +142,14 @@ E2E_CASE("service/remove_running_marks_it_for_deletion") {
 
 E2E_CASE("service/start_of_failing_driver") {
   std::string name = FreshService("fails");
-  REQUIRE(Install(DriverCopy("tavfail", name), name, SERVICE_DEMAND_START) == 0, "install failed");
+  REQUIRE(Install(CopySampleDriver("tavfail", name), name, SERVICE_DEMAND_START) == 0, "install failed");
   EXPECT_EQ(Start(name), ERROR_GEN_FAILURE, "start of a driver whose entry point fails");
   EXPECT_EQ(ReadService(name).state, SERVICE_STOPPED, "state after the failed start");
 }
 
 E2E_CASE("service/start_of_disabled_driver") {
   std::string name = FreshService("disabled_start");
-  REQUIRE(Install(DriverCopy("tavsample", name), name, SERVICE_DEMAND_START) == 0, "install failed");
+  REQUIRE(Install(CopySampleDriver("tavsample", name), name, SERVICE_DEMAND_START) == 0, "install failed");
   REQUIRE(SetStartType(name, SERVICE_DISABLED) == 0, "cannot disable");
   EXPECT_EQ(Start(name), ERROR_SERVICE_DISABLED, "start");
 }
@@ -216,7 +196,7 @@ void RunStatus(const StatusRow& row) {
   std::string name = FreshService(row.name);
   std::string path;
   if (row.install) {
-    path = DriverCopy("tavsample", name);
+    path = CopySampleDriver("tavsample", name);
     REQUIRE(Install(path, name, SERVICE_DEMAND_START) == 0, "install failed");
     if (row.start) REQUIRE(Start(name) == 0, "start failed");
     REQUIRE(SetStartType(name, row.startType) == 0, "cannot set the start type");

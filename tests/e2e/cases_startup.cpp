@@ -97,6 +97,7 @@ struct SettingsRow {
   const char* iniNames[3];  // each gets runonce=line
   std::string line;
   bool usageBox;  // true: the stored line was read and showed the usage box
+  const char* args = "";
 };
 
 const std::string kLongDriver = "C:\\" + std::string(256, 'a');  // 259 characters
@@ -110,6 +111,8 @@ const SettingsRow kSettingsRows[] = {
     {"stored_line_within_259", "Tavrin.exe", {"Tavrin.ini"}, kLongDriver.substr(0, 250) + " /?", true},
     // ...and just beyond it is cut away, leaving a 259-character path that still fits.
     {"stored_line_cut_at_259", "Tavrin.exe", {"Tavrin.ini"}, kLongDriver + " /?", false},
+    // A stored line replaces the real one whole: the real "/?" is never parsed.
+    {"stored_line_replaces_real_one", "Tavrin.exe", {"Tavrin.ini"}, "C:\\e2e\\none.sys", false, "/?"},
 };
 
 void RunSettings(const SettingsRow& row) {
@@ -125,7 +128,7 @@ void RunSettings(const SettingsRow& row) {
     OnCleanup([firstDot] { DeleteFileA(firstDot.c_str()); });
   }
 
-  RunPtr run = StartProgram(copy.exe, "");
+  RunPtr run = StartProgram(copy.exe, row.args);
   if (row.usageBox)
     ExpectOnlyBox(*run, kUsageText, BoxIconKind::Information);
   else

@@ -10,4 +10,4 @@
 #define TAVRIN_VERSION_TEXT "1.2.0"
 
 #define TAVRIN_COMPANY "Tavrin Project"
-#define TAVRIN_COPYRIGHT "Copyright (C) 2024 Tavrin Project"
+#define TAVRIN_COPYRIGHT "Copyright (C) 2026 Tavrin Project"

@@ -53,20 +53,13 @@ void InstallStep(HWND dialog) {
   FinishStep(dialog, IDC_INSTALL, autoStart, result, name);
 }
 
-void StartStep(HWND dialog) {
+// Start and Stop: the one operation on the driver that the box names, its report, what follows.
+void OperationStep(HWND dialog, WORD step, ResultCode (*operation)(const char* serviceName)) {
   char name[PATH_BUFFER];
   GetServiceName(dialog, DriverPath, name);
-  ResultCode result = StartDriver(name);
-  ReportResult(dialog, IDC_START, result, name);
-  FinishStep(dialog, IDC_START, false, result, name);
-}
-
-void StopStep(HWND dialog) {
-  char name[PATH_BUFFER];
-  GetServiceName(dialog, DriverPath, name);
-  ResultCode result = StopDriver(name);
-  ReportResult(dialog, IDC_STOP, result, name);
-  FinishStep(dialog, IDC_STOP, false, result, name);
+  ResultCode result = operation(name);
+  ReportResult(dialog, step, result, name);
+  FinishStep(dialog, step, false, result, name);
 }
 
 void RemoveStep(HWND dialog) {
@@ -120,10 +113,10 @@ INT_PTR HandleCommand(HWND dialog, WORD command) {
       InstallStep(dialog);
       return FALSE;
     case IDC_START:
-      StartStep(dialog);
+      OperationStep(dialog, IDC_START, StartDriver);
       return FALSE;
     case IDC_STOP:
-      StopStep(dialog);
+      OperationStep(dialog, IDC_STOP, StopDriver);
       return FALSE;
     case IDC_REMOVE:
       RemoveStep(dialog);

@@ -171,4 +171,13 @@ const char* StateName(DWORD state) {
   }
 }
 
+DWORD StartDriverEntry(const std::string& name, DWORD ms) {
+  {
+    OpenedService opened(name, SERVICE_START);
+    if (!opened.service) return opened.error;
+    if (!StartServiceA(opened.service, 0, nullptr)) return GetLastError();
+  }
+  return WaitServiceState(name, SERVICE_RUNNING, ms) == SERVICE_RUNNING ? 0 : ERROR_SERVICE_REQUEST_TIMEOUT;
+}
+
 }  // namespace e2e

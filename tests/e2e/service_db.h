@@ -51,4 +51,7 @@ std::string CopySampleDriver(const char* sample, const std::string& service);
 const char* StartTypeName(DWORD startType);
 const char* StateName(DWORD state);
 
+// Starts the entry and waits until it runs; returns 0 or the error (1053 when it never ran).
+DWORD StartDriverEntry(const std::string& name, DWORD ms = 5000);
+
 }  // namespace e2e

@@ -396,4 +396,22 @@ bool Screenshot(const std::string& name, HWND cropTo) {
   return WaitUntil([&] { return FileExists(file); }, 10000);
 }
 
+HWND FindWindowCaptioned(const Run& run, const char* caption) { return FindTopLevel(run, caption, true); }
+
+HWND WaitWindowCaptioned(const Run& run, const char* caption, DWORD ms) {
+  HWND window = nullptr;
+  WaitUntil([&] { return (window = FindWindowCaptioned(run, caption)) != nullptr || HasExited(run); }, ms);
+  REQUIRE(window, "no window \"%s\" within %lu ms (%s)", caption, ms,
+          HasExited(run) ? "the process ended" : "still running");
+  return window;
+}
+
+void PressKey(HWND dialog, int id, UINT key) {
+  HWND control = GetDlgItem(dialog, id);
+  REQUIRE(control, "the dialog has no control %d", id);
+  UINT scan = MapVirtualKeyA(key, 0);
+  PostMessageA(control, WM_KEYDOWN, key, 1 | (scan << 16));
+  PostMessageA(control, WM_KEYUP, key, 1 | (scan << 16) | (3u << 30));
+}
+
 }  // namespace e2e

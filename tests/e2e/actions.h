@@ -105,4 +105,12 @@ bool WaitUntil(Cond cond, DWORD ms) {
   }
 }
 
+// Other top-level dialogs of the run by caption, such as the open-file dialog ("Open").
+HWND FindWindowCaptioned(const Run& run, const char* caption);  // visible only
+HWND WaitWindowCaptioned(const Run& run, const char* caption, DWORD ms = DEFAULT_WAIT_MS);
+
+// A key pressed while the control has the focus: posted, so that the dialog's own loop turns
+// it into a command (Enter into 1, Escape into 2) as it does for the keyboard.
+void PressKey(HWND dialog, int id, UINT key);
+
 }  // namespace e2e

@@ -39,6 +39,8 @@ run:
 	scripts/run
 
 bench:
+	scripts/bootstrap
+	$(MAKE) build
 	scripts/bench
 
 clean:

@@ -1,0 +1,377 @@
+// The dialog's commands as a user gives them: the four buttons under each startup choice, the
+// radios, Enter, the browse dialog and Close with what it remembers for the next start.
+#include <windows.h>
+
+#include <string>
+
+#include "actions.h"
+#include "resource.h"
+#include "service_db.h"
+#include "suite.h"
+
+using namespace e2e;
+
+namespace {
+
+enum { OPEN_FILE_NAME_BOX = 0x47C, STEP_WAIT_MS = 5000 };
+
+const char kNotInstalled[] = "Driver (or service) is not installed";
+const char kRunning[] = "Driver (or service) is running";
+
+// Waits for the status line to read text (a step's report lands there last).
+void ExpectStatus(HWND dialog, const std::string& text) {
+  std::string shown;
+  WaitUntil([&] { return (shown = ReadControl(dialog, IDC_STATUS)) == text; }, STEP_WAIT_MS);
+  EXPECT_STR(shown, text, "status line");
+}
+
+// A visible dialog never raises a box for an outcome.
+void ExpectNoBox(const Run& run) {
+  if (HWND box = FindBox(run)) Fail(__FILE__, __LINE__, "unexpected box " + Quote(BoxText(box)));
+}
+
+void ExpectRadios(HWND dialog, bool enabled) {
+  EXPECT(IsControlEnabled(dialog, IDC_MANUAL) == enabled, "Manual startup is %s", enabled ? "disabled" : "enabled");
+  EXPECT(IsControlEnabled(dialog, IDC_AUTOMATIC) == enabled, "Automatic startup is %s",
+         enabled ? "disabled" : "enabled");
+}
+
+void ExpectStartStop(HWND dialog, bool enabled) {
+  EXPECT(IsControlEnabled(dialog, IDC_START) == enabled, "Start is %s", enabled ? "disabled" : "enabled");
+  EXPECT(IsControlEnabled(dialog, IDC_STOP) == enabled, "Stop is %s", enabled ? "disabled" : "enabled");
+}
+
+void ExpectEntry(const std::string& name, const std::string& image, DWORD startType, DWORD state) {
+  WaitServiceState(name, state);
+  ServiceEntry entry = ReadService(name);
+  REQUIRE(entry.exists(), "%s is not installed (error %lu)", name.c_str(), entry.error);
+  EXPECT_STR(entry.image, image, "image path");
+  EXPECT(entry.startType == startType, "start type is %s, want %s", StartTypeName(entry.startType),
+         StartTypeName(startType));
+  EXPECT(entry.state == state, "state is %s, want %s", StateName(entry.state), StateName(state));
+}
+
+void ExpectRemoved(const std::string& name) {
+  EXPECT(WaitUntil([&] { return ReadService(name).error == ERROR_SERVICE_DOES_NOT_EXIST; }, STEP_WAIT_MS),
+         "still there: %s", DescribeService(name).c_str());
+}
+
+void InstallRunning(const std::string& name, const std::string& path) {
+  REQUIRE(CreateDriverEntry(name, path, SERVICE_DEMAND_START) == 0, "cannot create %s", name.c_str());
+  REQUIRE(StartDriverEntry(name) == 0, "cannot start %s", name.c_str());
+}
+
+// Closes with the Close button; the run ends with 0.
+void CloseAndEnd(Run& run, HWND dialog) {
+  ClickButton(dialog, IDCANCEL);
+  EXPECT_EQ(WaitExit(run), 0, "exit code");
+}
+
+std::string Recent(const ProgramCopy& copy) {
+  std::string value;
+  if (!ReadSetting(copy.ini, "Recent", "filename", &value)) return "(absent)";
+  return value;
+}
+
+// Messages posted to the dialog's thread are handled in order: once a marker posted after a
+// key or a closed dialog has reached the path box, what came before it has been handled too.
+// The marker is a selection, which leaves the text alone; an empty box takes a character.
+void WaitPostedHandled(HWND dialog) {
+  HWND edit = GetDlgItem(dialog, IDC_PATH);
+  if (ReadControl(dialog, IDC_PATH).size() < 2) {
+    PostMessageA(edit, WM_CHAR, 'x', 1);
+    REQUIRE(WaitUntil([&] { return ReadControl(dialog, IDC_PATH) == "x"; }, STEP_WAIT_MS),
+            "the path box never took the marker character");
+    return;
+  }
+  PostMessageA(edit, EM_SETSEL, 1, 2);
+  REQUIRE(WaitUntil(
+              [&] {
+                DWORD_PTR selection = 0;
+                SendMessageTimeoutA(edit, EM_GETSEL, 0, 0, SMTO_ABORTIFHUNG, 2000, &selection);
+                return selection == MAKELONG(1, 2);
+              },
+              STEP_WAIT_MS),
+          "the path box never took the marker selection");
+}
+
+// ---- The four buttons with manual startup: each shows its outcome in the status line.
+
+E2E_CASE("commands/buttons/manual_startup") {
+  ProgramCopy copy = PrepareCopy();
+  std::string name = FreshService("cmd_manual");
+  std::string path = CopySampleDriver("tavsample", name);
+  RunPtr run = StartProgram(copy.exe, path);
+  HWND dialog = WaitDialog(*run, true);
+  ExpectStatus(dialog, kNotInstalled);
+  EXPECT(IsChecked(dialog, IDC_MANUAL), "Manual startup is not selected");
+  ExpectRadios(dialog, true);
+
+  ClickButton(dialog, IDC_INSTALL);
+  ExpectStatus(dialog, "Install: Operation was successful");
+  ExpectEntry(name, path, SERVICE_DEMAND_START, SERVICE_STOPPED);
+  ExpectRadios(dialog, false);  // the choice is fixed once installed
+
+  ClickButton(dialog, IDC_START);
+  ExpectStatus(dialog, "Start: Operation was successful");
+  ExpectEntry(name, path, SERVICE_DEMAND_START, SERVICE_RUNNING);
+
+  ClickButton(dialog, IDC_STOP);
+  ExpectStatus(dialog, "Stop: Operation was successful");
+  ExpectEntry(name, path, SERVICE_DEMAND_START, SERVICE_STOPPED);
+
+  ClickButton(dialog, IDC_REMOVE);
+  ExpectStatus(dialog, "Remove: Operation was successful");
+  ExpectRemoved(name);
+  ExpectRadios(dialog, true);
+
+  ExpectNoBox(*run);
+  EXPECT(IsWindowVisible(dialog), "the dialog went away");
+  CloseAndEnd(*run, dialog);
+}
+
+// ---- Automatic startup: Start and Stop are off, Install starts, Remove stops first.
+
+E2E_CASE("commands/buttons/automatic_startup") {
+  ProgramCopy copy = PrepareCopy();
+  std::string name = FreshService("cmd_auto");
+  std::string path = CopySampleDriver("tavsample", name);
+  RunPtr run = StartProgram(copy.exe, path);
+  HWND dialog = WaitDialog(*run, true);
+  ExpectStatus(dialog, kNotInstalled);
+
+  ClickButton(dialog, IDC_AUTOMATIC);
+  REQUIRE(WaitUntil([&] { return !IsControlEnabled(dialog, IDC_START); }, STEP_WAIT_MS), "Start stays enabled");
+  ExpectStartStop(dialog, false);
+  EXPECT(IsChecked(dialog, IDC_AUTOMATIC) && !IsChecked(dialog, IDC_MANUAL), "Automatic startup is not selected");
+
+  // The Install step posts a Start although its button is disabled; its report comes last.
+  ClickButton(dialog, IDC_INSTALL);
+  ExpectStatus(dialog, "Start: Operation was successful");
+  ExpectEntry(name, path, SERVICE_AUTO_START, SERVICE_RUNNING);
+  ExpectRadios(dialog, false);
+  ExpectStartStop(dialog, false);
+  EXPECT(IsWindowVisible(dialog) && !HasExited(*run), "the dialog ended after the interactive install");
+
+  // Running: without the stop first the entry would stay, marked for deletion.
+  ClickButton(dialog, IDC_REMOVE);
+  ExpectStatus(dialog, "Remove: Operation was successful");
+  ExpectRemoved(name);
+  ExpectRadios(dialog, true);
+
+  ClickButton(dialog, IDC_MANUAL);
+  EXPECT(WaitUntil([&] { return IsControlEnabled(dialog, IDC_START); }, STEP_WAIT_MS), "Start stays disabled");
+  ExpectStartStop(dialog, true);
+
+  ExpectNoBox(*run);
+  CloseAndEnd(*run, dialog);
+}
+
+// ---- A driver without an unload routine: its stop is accepted, it keeps running, and a
+// second stop is refused. Wine keeps such a driver loaded until the run's server ends, so its
+// entry is marked for deletion at the end and not waited for.
+
+E2E_CASE("commands/buttons/stop_without_unload") {
+  ProgramCopy copy = PrepareCopy();
+  std::string name = CaseServiceName("cmd_nounload");
+  REQUIRE(RemoveService(name), "a leftover entry %s cannot be removed", name.c_str());
+  OnCleanup([name] { RemoveService(name, 0); });
+  std::string path = CopySampleDriver("tavnounload", name);
+  RunPtr run = StartProgram(copy.exe, path);
+  HWND dialog = WaitDialog(*run, true);
+
+  ClickButton(dialog, IDC_INSTALL);
+  ExpectStatus(dialog, "Install: Operation was successful");
+  ClickButton(dialog, IDC_START);
+  ExpectStatus(dialog, "Start: Operation was successful");
+  ExpectEntry(name, path, SERVICE_DEMAND_START, SERVICE_RUNNING);
+
+  ClickButton(dialog, IDC_STOP);
+  ExpectStatus(dialog, "Stop: Operation was successful");
+  EXPECT(WaitServiceState(name, SERVICE_STOPPED, 1000) == SERVICE_RUNNING, "the driver did not keep running: %s",
+         DescribeService(name).c_str());
+
+  // Enter shows the state the driver really is in.
+  PressKey(dialog, IDC_PATH, VK_RETURN);
+  ExpectStatus(dialog, kRunning);
+
+  ClickButton(dialog, IDC_STOP);
+  ExpectStatus(dialog, "Stop: Service can't accept control");
+
+  ExpectNoBox(*run);
+  CloseAndEnd(*run, dialog);
+}
+
+// ---- Enter in the path box.
+
+// After typing a path, Enter shows that driver's state and sets the radios by it.
+E2E_CASE("commands/enter/shows_typed_driver") {
+  ProgramCopy copy = PrepareCopy();
+  std::string running = FreshService("cmd_enter_run");
+  std::string runningPath = CopySampleDriver("tavsample", running);
+  InstallRunning(running, runningPath);
+  std::string absent = FreshService("cmd_enter_none");
+  std::string absentPath = CopySampleDriver("tavsample", absent);
+  RunPtr run = StartProgram(copy.exe, "");
+  HWND dialog = WaitDialog(*run, true);
+  EXPECT_STR(ReadControl(dialog, IDC_STATUS), "", "status line before any path");
+
+  TypeText(dialog, IDC_PATH, runningPath);
+  PressKey(dialog, IDC_PATH, VK_RETURN);
+  ExpectStatus(dialog, kRunning);
+  ExpectRadios(dialog, false);
+
+  TypeText(dialog, IDC_PATH, absentPath);
+  PressKey(dialog, IDC_PATH, VK_RETURN);
+  ExpectStatus(dialog, kNotInstalled);
+  ExpectRadios(dialog, true);
+
+  ExpectNoBox(*run);
+  CloseAndEnd(*run, dialog);
+  EXPECT_STR(Recent(copy), absentPath, "Recent/filename");
+}
+
+// With an empty box Enter changes nothing: the state shown stays, and so do the radios.
+E2E_CASE("commands/enter/empty_box_changes_nothing") {
+  ProgramCopy copy = PrepareCopy();
+  std::string name = FreshService("cmd_enter_empty");
+  std::string path = CopySampleDriver("tavsample", name);
+  InstallRunning(name, path);
+  RunPtr run = StartProgram(copy.exe, path);
+  HWND dialog = WaitDialog(*run, true);
+  ExpectStatus(dialog, kRunning);
+  ExpectRadios(dialog, false);
+
+  TypeText(dialog, IDC_PATH, "");
+  PressKey(dialog, IDC_PATH, VK_RETURN);
+  WaitPostedHandled(dialog);  // leaves "x" in the empty box
+  EXPECT_STR(ReadControl(dialog, IDC_STATUS), kRunning, "status line");
+  ExpectRadios(dialog, false);
+  ExpectNoBox(*run);
+  EXPECT(!HasExited(*run), "Enter ended the run");
+
+  TypeText(dialog, IDC_PATH, "");
+  CloseAndEnd(*run, dialog);
+}
+
+// ---- The browse button and its open-file dialog.
+
+// The dialog starts on a running driver, so that a refresh would show in the status line and
+// in the radios.
+struct BrowseStart {
+  RunPtr run;
+  HWND dialog = nullptr;
+  HWND open = nullptr;
+};
+
+// A program that crashes under Wine starts winedbg, whose crash dialog waits on the virtual
+// display for a user who never comes, holding the run's output and the prefix. Without the
+// dialog the crash ends the program at once, and the case fails on what it then misses.
+void NoCrashDialog() {
+  HKEY key = nullptr;
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Wine\\WineDbg", 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                      nullptr) != ERROR_SUCCESS)
+    return;
+  DWORD off = 0;
+  RegSetValueExA(key, "ShowCrashDialog", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&off), sizeof off);
+  RegCloseKey(key);
+}
+
+BrowseStart OpenBrowse(const ProgramCopy& copy, const std::string& path) {
+  NoCrashDialog();  // the browse is the program's first use of a library it loads late
+  BrowseStart s;
+  s.run = StartProgram(copy.exe, path);
+  s.dialog = WaitDialog(*s.run, true);
+  ExpectStatus(s.dialog, kRunning);
+  ExpectRadios(s.dialog, false);
+  ClickButton(s.dialog, IDC_BROWSE);
+  s.open = WaitWindowCaptioned(*s.run, "Open");
+  EXPECT(Owner(s.open) == s.dialog, "the open-file dialog is owned by %p, not by the dialog %p", (void*)Owner(s.open),
+         (void*)s.dialog);
+  return s;
+}
+
+void CloseOpen(BrowseStart& s, int button) {
+  ClickButton(s.open, button);
+  REQUIRE(WaitUntil([&] { return !IsWindow(s.open); }, STEP_WAIT_MS), "the open-file dialog stays");
+}
+
+E2E_CASE("commands/browse/cancel_changes_nothing") {
+  ProgramCopy copy = PrepareCopy();
+  std::string name = FreshService("cmd_browse_cancel");
+  std::string path = CopySampleDriver("tavsample", name);
+  InstallRunning(name, path);
+  BrowseStart s = OpenBrowse(copy, path);
+  // A name typed and then cancelled must not reach the program.
+  TypeText(s.open, OPEN_FILE_NAME_BOX, "C:\\e2e\\elsewhere.sys");
+  CloseOpen(s, IDCANCEL);
+
+  // The box, status line and radios after the browse call has returned.
+  WaitPostedHandled(s.dialog);
+  EXPECT_STR(ReadControl(s.dialog, IDC_PATH), path, "path box");
+  EXPECT_STR(ReadControl(s.dialog, IDC_STATUS), kRunning, "status line");
+  ExpectRadios(s.dialog, false);
+  EXPECT(IsChecked(s.dialog, IDC_MANUAL), "Manual startup is no longer selected");
+  ExpectNoBox(*s.run);
+  CloseAndEnd(*s.run, s.dialog);
+}
+
+// A file picked by its full path: the box shows it and the status line that driver's state.
+E2E_CASE("commands/browse/pick_shows_driver") {
+  ProgramCopy copy = PrepareCopy();
+  std::string running = FreshService("cmd_browse_run");
+  std::string runningPath = CopySampleDriver("tavsample", running);
+  InstallRunning(running, runningPath);
+  std::string picked = FreshService("cmd_browse_pick");
+  std::string pickedPath = CopySampleDriver("tavsample", picked);
+  BrowseStart s = OpenBrowse(copy, runningPath);
+  TypeText(s.open, OPEN_FILE_NAME_BOX, pickedPath);
+  CloseOpen(s, IDOK);
+
+  std::string box;
+  WaitUntil([&] { return (box = ReadControl(s.dialog, IDC_PATH)) == pickedPath; }, STEP_WAIT_MS);
+  EXPECT_STR(box, pickedPath, "path box");
+  ExpectStatus(s.dialog, kNotInstalled);
+  ExpectRadios(s.dialog, true);
+  ExpectNoBox(*s.run);
+  CloseAndEnd(*s.run, s.dialog);
+  EXPECT_STR(Recent(copy), pickedPath, "Recent/filename");
+}
+
+// ---- Close and the remembered path.
+
+// A typed path is remembered at Close and fills the box at the next start.
+E2E_CASE("commands/close/remembers_typed_path") {
+  ProgramCopy copy = PrepareCopy();
+  std::string name = FreshService("cmd_close_typed");
+  std::string path = CopySampleDriver("tavsample", name);
+  {
+    RunPtr run = StartProgram(copy.exe, "");
+    HWND dialog = WaitDialog(*run, true);
+    TypeText(dialog, IDC_PATH, path);
+    CloseAndEnd(*run, dialog);
+  }
+  EXPECT_STR(Recent(copy), path, "Recent/filename after Close");
+
+  RunPtr run = StartProgram(copy.exe, "");
+  HWND dialog = WaitDialog(*run, true);
+  EXPECT_STR(ReadControl(dialog, IDC_PATH), path, "path box at the next start");
+  ExpectStatus(dialog, kNotInstalled);
+  CloseAndEnd(*run, dialog);
+}
+
+// An empty box at Close leaves the remembered path alone; Escape closes as the button does.
+E2E_CASE("commands/close/empty_box_keeps_remembered_path") {
+  ProgramCopy copy = PrepareCopy();
+  const std::string remembered = "C:\\e2e\\remembered\\kept.sys";
+  WriteSetting(copy.ini, "Recent", "filename", remembered.c_str());
+  RunPtr run = StartProgram(copy.exe, "");
+  HWND dialog = WaitDialog(*run, true);
+  EXPECT_STR(ReadControl(dialog, IDC_PATH), remembered, "path box");
+  TypeText(dialog, IDC_PATH, "");
+  PressKey(dialog, IDC_PATH, VK_ESCAPE);
+  EXPECT_EQ(WaitExit(*run), 0, "exit code");
+  EXPECT_STR(Recent(copy), remembered, "Recent/filename");
+}
+
+}  // namespace

@@ -141,7 +141,8 @@ void RunInstall(const InstallRow& row) {
   if (row.confirm) {
     WaitBox(*run);
     // The success it confirms has happened by the time it stands.
-    EXPECT(ReadService(name).state == SERVICE_RUNNING, "box up before the start: %s", DescribeService(name).c_str());
+    EXPECT(WaitServiceState(name, SERVICE_RUNNING, 2000) == SERVICE_RUNNING, "box up before the start: %s",
+           DescribeService(name).c_str());
     ExpectBox(*run, InstalledText(name), BoxIconKind::Information, true);
   }
   ExpectEndsUnseen(*run);

@@ -81,8 +81,8 @@ void ExpectInstalled(const std::string& name, const std::string& image, DWORD st
 }
 
 void ExpectRemoved(const std::string& name) {
-  EXPECT(WaitUntil([&] { return ReadService(name).error == ERROR_SERVICE_DOES_NOT_EXIST; }, 5000),
-         "still there: %s", DescribeService(name).c_str());
+  EXPECT(WaitUntil([&] { return ReadService(name).error == ERROR_SERVICE_DOES_NOT_EXIST; }, 5000), "still there: %s",
+         DescribeService(name).c_str());
 }
 
 // Only Close remembers the path: a chain that ends by itself writes nothing there.
@@ -230,10 +230,10 @@ E2E_TABLE("chains/uninstall", kUninstallRows, RunUninstall);
 
 enum class Sample { Fail, Stopped };  // a driver that cannot start; an installed, stopped one
 enum class After {
-  StaysOpen,       // the failure stops the chain; the user closes the dialog
-  RemovePressed,   // the failure stops the chain; the user presses Remove, which ends it
-  EndsFailed,      // the chain runs on and ends with 0
-  EndsSucceeded,   // the chain runs on and ends with 1
+  StaysOpen,      // the failure stops the chain; the user closes the dialog
+  RemovePressed,  // the failure stops the chain; the user presses Remove, which ends it
+  EndsFailed,     // the chain runs on and ends with 0
+  EndsSucceeded,  // the chain runs on and ends with 1
 };
 
 struct FailRow {

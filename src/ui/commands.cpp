@@ -2,6 +2,8 @@
 
 #include <commdlg.h>
 
+#include <cstring>
+
 #include "app/globals.h"
 #include "app/settings.h"
 #include "resource.h"
@@ -15,6 +17,26 @@ namespace {
 
 // Pairs of text and pattern; the literal's own terminator is the zero that ends the list.
 const char kDriverFilter[] = "Kernel drivers (*.sys)\0*.sys\0All files (*.*)\0*.*\0";
+
+// The file dialog's DLL, and all it pulls in, is loaded when the user browses, not at every start:
+// loading it would be most of an unattended run's start-up. It is named by its full path in the
+// system directory, so no other directory can supply it. A DLL that cannot be loaded counts as
+// a failed open-file dialog.
+BOOL OpenFileDialog(OPENFILENAMEA* record) {
+  static const char kLibrary[] = "\\comdlg32.dll";
+  char path[PATH_BUFFER];
+  UINT length = GetSystemDirectoryA(path, PATH_BUFFER);
+  if (length == 0 || length + sizeof kLibrary > PATH_BUFFER) return FALSE;
+  memcpy(path + length, kLibrary, sizeof kLibrary);
+  HMODULE library = LoadLibraryA(path);
+  if (!library) return FALSE;
+  typedef BOOL(WINAPI * OpenFileName)(OPENFILENAMEA*);
+  OpenFileName open =
+      reinterpret_cast<OpenFileName>(reinterpret_cast<void*>(GetProcAddress(library, "GetOpenFileNameA")));
+  BOOL chosen = open ? open(record) : FALSE;
+  FreeLibrary(library);
+  return chosen;
+}
 
 void ReadPathBox(HWND dialog) { GetDlgItemTextA(dialog, IDC_PATH, DriverPath, PATH_BUFFER); }
 
@@ -85,7 +107,7 @@ void Browse(HWND dialog) {
   record.nMaxFile = PATH_BUFFER;
   record.Flags = OFN_FILEMUSTEXIST;
   // Cancelled or failed: whatever is left in DriverPath goes, since every command reads the box.
-  if (!GetOpenFileNameA(&record)) return;
+  if (!OpenFileDialog(&record)) return;
   SetDlgItemTextA(dialog, IDC_PATH, DriverPath);
   ShowDriverStatus(dialog);
 }

@@ -264,21 +264,7 @@ struct BrowseStart {
   HWND open = nullptr;
 };
 
-// A program that crashes under Wine starts winedbg, whose crash dialog waits on the virtual
-// display for a user who never comes, holding the run's output and the prefix. Without the
-// dialog the crash ends the program at once, and the case fails on what it then misses.
-void NoCrashDialog() {
-  HKEY key = nullptr;
-  if (RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Wine\\WineDbg", 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
-                      nullptr) != ERROR_SUCCESS)
-    return;
-  DWORD off = 0;
-  RegSetValueExA(key, "ShowCrashDialog", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&off), sizeof off);
-  RegCloseKey(key);
-}
-
 BrowseStart OpenBrowse(const ProgramCopy& copy, const std::string& path) {
-  NoCrashDialog();  // the browse is the program's first use of a library it loads late
   BrowseStart s;
   s.run = StartProgram(copy.exe, path);
   s.dialog = WaitDialog(*s.run, true);

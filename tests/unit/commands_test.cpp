@@ -263,15 +263,18 @@ TEST_F(Commands, BrowseChangesNothingUnlessAFileIsPicked) {
     bool pick;
     std::string choice;
     bool changed;
+    bool dllMissing;
   } const cases[] = {
-      {"cancelled", false, "", false},
-      {"a path longer than 259 characters", true, "C:\\" + std::string(253, 'x') + ".sys", false},
-      {"picked", true, kOther, true},
+      {"cancelled", false, "", false, false},
+      {"a path longer than 259 characters", true, "C:\\" + std::string(253, 'x') + ".sys", false, false},
+      {"the file dialog's DLL missing", true, kOther, false, true},
+      {"picked", true, kOther, true, false},
   };
   for (const auto& c : cases) {
     SetUp();
     Given(NONE, kDriver);
     fake::AddService("mydrv", kDriver).state = SERVICE_RUNNING;
+    fake::files.comdlg32Missing = c.dllMissing;
     fake::openFile.pick = c.pick;
     fake::openFile.choice = c.choice;
     User({[] { fake::Click(IDC_BROWSE); }, fake::PressEscape});
@@ -289,6 +292,18 @@ TEST_F(Commands, BrowseChangesNothingUnlessAFileIsPicked) {
       EXPECT_EQ(kDriver, fake::ProfileValue(kIni, "Recent", "filename")) << c.what;
     }
   }
+}
+
+// Loading the file dialog costs a start that never browses; and only the system's own copy will do.
+TEST_F(Commands, BrowseLoadsTheFileDialogFromTheSystemDirectoryForItsOwnUse) {
+  Given(NONE, kDriver);
+  fake::system.systemDirectory = "D:\\WinNT\\system32";
+  User({[] { EXPECT_FALSE(fake::Called("LoadLibraryA")) << "loaded before any browse"; },
+        [] { fake::Click(IDC_BROWSE); }, [] { fake::Click(IDC_BROWSE); }, fake::PressEscape});
+  Run();
+  EXPECT_EQ(2, fake::openFile.calls);
+  EXPECT_TRUE(fake::Called("LoadLibraryA D:\\WinNT\\system32\\comdlg32.dll"));
+  EXPECT_EQ(0, fake::files.loadedLibraries) << "each browse lets the DLL go again";
 }
 
 TEST_F(Commands, StartAndStopButtonsReportInTheStatusLine) {

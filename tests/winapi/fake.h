@@ -55,6 +55,8 @@ struct Files {
   bool redirectionDisabled = false;  // inside Wow64DisableWow64FsRedirection
   bool redirectionAvailable = true;  // false: Disable fails with ERROR_INVALID_FUNCTION
   bool copiedWithRedirectionDisabled = false;  // the last copy ran with redirection off
+  int loadedLibraries = 0;      // LoadLibraryA minus FreeLibrary
+  bool comdlg32Missing = false;  // the file dialog's DLL cannot be loaded
 };
 extern Files files;
 

@@ -275,6 +275,33 @@ ULONG_PTR WINAPI SetClassLongPtrA(HWND window, int index, LONG_PTR value) {
   return reinterpret_cast<ULONG_PTR>(old);
 }
 
+// Only the file dialog's DLL, by its full path in the system directory, is there to load.
+static HMODULE const kComdlg32 = reinterpret_cast<HMODULE>(0xc0d1);
+
+HMODULE WINAPI LoadLibraryA(LPCSTR fileName) {
+  calls.push_back(std::string("LoadLibraryA ") + fileName);
+  if (files.comdlg32Missing ||
+      strcasecmp(fileName, (fake::system.systemDirectory + "\\comdlg32.dll").c_str()) != 0) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return nullptr;
+  }
+  ++files.loadedLibraries;
+  return kComdlg32;
+}
+
+FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name) {
+  calls.push_back(std::string("GetProcAddress ") + name);
+  if (module != kComdlg32 || strcmp(name, "GetOpenFileNameA") != 0) return nullptr;
+  return reinterpret_cast<FARPROC>(reinterpret_cast<void*>(&GetOpenFileNameA));
+}
+
+BOOL WINAPI FreeLibrary(HMODULE module) {
+  calls.push_back("FreeLibrary");
+  if (module != kComdlg32) return FALSE;
+  --files.loadedLibraries;
+  return TRUE;
+}
+
 BOOL WINAPI GetOpenFileNameA(LPOPENFILENAMEA record) {
   calls.push_back("GetOpenFileNameA");
   ++openFile.calls;

@@ -156,6 +156,7 @@ typedef struct _QUERY_SERVICE_CONFIGA {
 } QUERY_SERVICE_CONFIGA, *LPQUERY_SERVICE_CONFIGA;
 
 typedef INT_PTR(CALLBACK* DLGPROC)(HWND, UINT, WPARAM, LPARAM);
+typedef INT_PTR(WINAPI* FARPROC)(void);
 
 // kernel32
 DWORD WINAPI GetLastError(void);
@@ -173,6 +174,9 @@ BOOL WINAPI Wow64RevertWow64FsRedirection(PVOID oldValue);
 HLOCAL WINAPI LocalAlloc(UINT flags, SIZE_T bytes);
 HLOCAL WINAPI LocalFree(HLOCAL mem);
 BOOL WINAPI GetCPInfo(UINT codePage, LPCPINFO info);
+HMODULE WINAPI LoadLibraryA(LPCSTR fileName);
+FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name);
+BOOL WINAPI FreeLibrary(HMODULE module);
 
 // user32
 INT_PTR WINAPI DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC proc, LPARAM param);

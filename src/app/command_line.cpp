@@ -29,6 +29,10 @@ const Switch kSwitches[] = {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
+// A token is used as it stands when it is rooted or has a drive; every other one, a
+// one-character token included, is taken from the current directory.
+bool IsRelative(const char* token) { return token[0] != '\\' && token[1] != ':'; }
+
 // A path cut to fit would make every later step act on a different file, so the line is refused.
 int RefuseLongPath() {
   MessageBoxA(NULL, PathTooLongText, AppCaption, MB_ICONERROR);
@@ -39,7 +43,7 @@ int RefuseLongPath() {
 
 bool ComposeDriverPath(const char* token, const char* currentDirectory, char* out, size_t outSize) {
   size_t tokenLength = strlen(token);
-  bool relative = token[0] != '\\' && token[1] != ':';
+  bool relative = IsRelative(token);
   size_t prefix = relative ? strlen(currentDirectory) + 1 : 0;
   if (prefix + tokenLength + 1 > outSize) return false;
   if (relative) {
@@ -80,7 +84,7 @@ int ParseCommandLine(const char* line) {
     }
 
     char directory[PATH_BUFFER] = "";
-    if (token[0] != '\\' && token[1] != ':' && GetCurrentDirectoryA(PATH_BUFFER, directory) >= PATH_BUFFER)
+    if (IsRelative(token) && GetCurrentDirectoryA(PATH_BUFFER, directory) >= PATH_BUFFER)
       return RefuseLongPath();  // the directory alone does not fit
     if (!ComposeDriverPath(token, directory, DriverPath, PATH_BUFFER)) return RefuseLongPath();
   }

@@ -92,7 +92,10 @@ TEST_F(Entry, RunIsNotReadWhenRunonceHasALine) {
 TEST_F(Entry, RunsTheDialogFromItsOwnModule) {
   EXPECT_EQ(0, Run(""));
   EXPECT_EQ(1, fake::dialogRuns);
-  EXPECT_TRUE(fake::Called("DialogBoxParamA IDD_DRIVER"));
+  EXPECT_EQ("IDD_DRIVER", fake::dialog.templateName);
+  EXPECT_EQ(nullptr, fake::dialog.owner);
+  EXPECT_EQ(0, fake::dialog.initParam);
+  EXPECT_NE(nullptr, fake::dialog.proc);
   EXPECT_STREQ(kIni, SettingsPath);
   EXPECT_EQ(reinterpret_cast<HINSTANCE>(0x400000), AppInstance);
 }

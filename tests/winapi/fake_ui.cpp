@@ -125,16 +125,16 @@ using namespace fake;
 INT_PTR WINAPI DialogBoxParamA(HINSTANCE, LPCSTR templateName, HWND owner, DLGPROC proc, LPARAM param) {
   calls.push_back(std::string("DialogBoxParamA ") + templateName);
   ++dialogRuns;
-  if (dialogShortcut) return dialogShortcutValue;
-  if (strcasecmp(templateName, "IDD_DRIVER") != 0 || !proc) return -1;
-
   dialog = Dialog();
   CreateControls();
-  dialog.hwnd = kDialogWindow;
   dialog.proc = proc;
   dialog.templateName = templateName;
   dialog.owner = owner;
   dialog.initParam = param;
+  if (dialogShortcut) return dialogShortcutValue;
+  if (strcasecmp(templateName, "IDD_DRIVER") != 0 || !proc) return -1;
+
+  dialog.hwnd = kDialogWindow;
   g_running = true;
 
   calls.push_back("WM_INITDIALOG");

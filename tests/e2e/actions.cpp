@@ -4,12 +4,22 @@
 #include <cstdlib>
 #include <vector>
 
+#include "resource.h"
 #include "suite.h"
 
 namespace e2e {
 namespace {
 
-enum { TEXT_BUFFER = 4096, SEND_TIMEOUT_MS = 2000, MSGBOX_TEXT_ID = 0xFFFF, MSGBOX_ICON_ID = 1088 };
+enum { TEXT_BUFFER = 4096, MSGBOX_TEXT_ID = 0xFFFF, MSGBOX_ICON_ID = 1088 };
+
+// A message sent to another thread is answered only when that thread next fetches messages,
+// which may be after a slow service call. SMTO_ABORTIFHUNG would give up on a thread that has
+// not fetched for 5 s, as a busy machine can make it; only the timeout bounds the wait here.
+bool Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam, DWORD_PTR* result) {
+  DWORD_PTR ignored = 0;
+  return SendMessageTimeoutA(window, message, wParam, lParam, SMTO_NORMAL, DEFAULT_WAIT_MS,
+                             result ? result : &ignored) != 0;
+}
 
 std::string CaseDirName() {
   std::string name = CurrentCase();
@@ -37,7 +47,11 @@ BOOL CALLBACK MatchWindow(HWND window, LPARAM param) {
   GetWindowThreadProcessId(window, &pid);
   if (pid != query->pid || ClassName(window) != "#32770") return TRUE;
   if (query->visibleOnly && !IsWindowVisible(window)) return TRUE;
-  if (WindowText(window) != query->caption) return TRUE;
+  // The caption as the window manager holds it: for another process's window GetWindowTextA
+  // asks no one, so a search neither waits for a busy program nor trips on a closing window.
+  char caption[64] = "";
+  GetWindowTextA(window, caption, sizeof caption);
+  if (std::string(caption) != query->caption) return TRUE;
   query->found = window;
   return FALSE;
 }
@@ -56,8 +70,6 @@ BOOL CALLBACK FindAnyVisible(HWND window, LPARAM param) {
   query->found = window;
   return FALSE;
 }
-
-bool FileExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 // A 32-bit top-down DIB of w x h pixels, selected into a memory DC.
 struct Canvas {
@@ -99,7 +111,65 @@ bool Close(DWORD a, DWORD b) {
   return true;
 }
 
+HWND ProgramDialog(DWORD pid) {
+  WindowQuery query = {pid, "TAVRIN", false, nullptr};
+  EnumWindows(MatchWindow, reinterpret_cast<LPARAM>(&query));
+  return query.found;
+}
+
+bool ProcessGone(DWORD pid) {
+  HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, pid);
+  if (!process) return true;
+  bool gone = WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
+  CloseHandle(process);
+  return gone;
+}
+
+// A dialog that does not take a message is fine only when it is on its way out: the run ended.
+void RequireEnding(HWND dialog, DWORD pid, const char* what) {
+  REQUIRE(WaitUntil([&] { return !IsWindow(dialog) || ProcessGone(pid); }, DEFAULT_WAIT_MS),
+          "the dialog %s and stays (%lu ms)", what, static_cast<unsigned long>(DEFAULT_WAIT_MS));
+}
+
+void SettleProcess(DWORD pid) {
+  HWND dialog = ProgramDialog(pid);
+  if (!dialog) return;
+  // The message being handled now: the thread answers a sent message only once it fetches
+  // messages again, so the answer means that handler has returned (or runs a box's loop).
+  if (!Send(dialog, WM_NULL, 0, 0, nullptr)) return RequireEnding(dialog, pid, "does not answer");
+  // Messages already posted: a sent message jumps the queue of posted ones, so a posted marker
+  // is needed. The thread's posted messages are handled in order, whatever window they are
+  // for, so once the marker has been, everything posted before it has been too. The marker is
+  // the path box's modified flag, which the program never reads and which shows nowhere.
+  HWND edit = GetDlgItem(dialog, IDC_PATH);
+  if (!edit || !Send(edit, EM_SETMODIFY, FALSE, 0, nullptr) || !PostMessageA(edit, EM_SETMODIFY, TRUE, 0))
+    return RequireEnding(dialog, pid, "takes no message in its path box");
+  bool handled = WaitUntil(
+      [&] {
+        DWORD_PTR modified = 0;
+        if (Send(edit, EM_GETMODIFY, 0, 0, &modified) && modified) return true;
+        // A dialog that ended drops what was still queued for it.
+        return !IsWindow(edit) || ProcessGone(pid);
+      },
+      DEFAULT_WAIT_MS);
+  REQUIRE(handled, "the dialog did not handle a posted message within %lu ms",
+          static_cast<unsigned long>(DEFAULT_WAIT_MS));
+}
+
+DWORD WindowProcess(HWND window) {
+  DWORD pid = 0;
+  GetWindowThreadProcessId(window, &pid);
+  return pid;
+}
+
 }  // namespace
+
+bool FileExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+void Settle(HWND window) {
+  DWORD pid = WindowProcess(window);
+  if (pid) SettleProcess(pid);
+}
 
 ProgramCopy PrepareCopy(const char* exeName, const char* iniName, const char* dirName) {
   REQUIRE(!Options().exe.empty(), "no executable under test (--exe)");
@@ -189,12 +259,19 @@ RunPtr StartProgram(const std::string& exe, const std::string& args, const std::
   line.push_back(0);
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
-  SetLastError(0xdeadbeef);
-  BOOL started = CreateProcessA(exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(),
-                                &startup, &run->process);
-  DWORD error = GetLastError();
-  REQUIRE(started, "starting %s in %s failed with %lu", run->commandLine.c_str(), dir.c_str(), error);
-  return run;
+  DWORD error = 0;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    SetLastError(0xdeadbeef);
+    if (CreateProcessA(exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &startup,
+                       &run->process))
+      return run;
+    error = GetLastError();
+    if (error != ERROR_INTERNAL_ERROR) break;
+    // Wine's rare failure to map a new process's shared memory: a moment later it maps.
+    Sleep(100);
+  }
+  Abort(__FILE__, __LINE__,
+        Format("starting %s in %s failed with %lu", run->commandLine.c_str(), dir.c_str(), error));
 }
 
 HWND FindBox(const Run& run) { return FindTopLevel(run, "Tavrin", true); }
@@ -219,6 +296,7 @@ HWND WaitDialog(const Run& run, bool visible, DWORD ms) {
       ms);
   REQUIRE(dialog, "no %sdialog \"TAVRIN\" within %lu ms (%s)", visible ? "visible " : "", ms,
           HasExited(run) ? "the process ended" : "still running");
+  if (visible) Settle(dialog);
   return dialog;
 }
 
@@ -247,34 +325,44 @@ const char* OutcomeName(StartupOutcome outcome) {
   }
 }
 
-std::string WindowText(HWND window) {
+std::string WindowText(HWND window, const char* what) {
   char buffer[TEXT_BUFFER] = "";
   DWORD_PTR result = 0;
-  if (!window ||
-      !SendMessageTimeoutA(window, WM_GETTEXT, sizeof buffer, reinterpret_cast<LPARAM>(buffer),
-                           SMTO_ABORTIFHUNG, SEND_TIMEOUT_MS, &result))
-    return std::string();
+  REQUIRE(window && IsWindow(window), "%s %p is not a window (gone?)", what, (void*)window);
+  bool answered = Send(window, WM_GETTEXT, sizeof buffer, reinterpret_cast<LPARAM>(buffer), &result);
+  REQUIRE(answered, "%s %p did not give its text (%s)", what, (void*)window,
+          IsWindow(window) ? "no answer" : "it has gone");
   return std::string(buffer, result < sizeof buffer ? result : sizeof buffer - 1);
 }
 
+namespace {
+
+HWND Control(HWND dialog, int id) {
+  REQUIRE(dialog && IsWindow(dialog), "reading control %d: the window %p has gone", id, (void*)dialog);
+  HWND control = GetDlgItem(dialog, id);
+  REQUIRE(control, "the window %p has no control %d", (void*)dialog, id);
+  return control;
+}
+
+}  // namespace
+
 std::string BoxText(HWND box) {
-  HWND text = GetDlgItem(box, MSGBOX_TEXT_ID);
-  REQUIRE(text, "the box has no text control");
-  return WindowText(text);
+  return WindowText(Control(box, MSGBOX_TEXT_ID), "the box's text (control 0xFFFF)");
 }
 
 std::string ReadControl(HWND dialog, int id) {
-  HWND control = GetDlgItem(dialog, id);
-  REQUIRE(control, "the dialog has no control %d", id);
-  return WindowText(control);
+  std::string what = Format("control %d", id);
+  return WindowText(Control(dialog, id), what.c_str());
 }
 
-bool IsControlEnabled(HWND dialog, int id) { return IsWindowEnabled(GetDlgItem(dialog, id)) != FALSE; }
-bool IsControlVisible(HWND dialog, int id) { return IsWindowVisible(GetDlgItem(dialog, id)) != FALSE; }
+bool IsControlEnabled(HWND dialog, int id) { return IsWindowEnabled(Control(dialog, id)) != FALSE; }
+bool IsControlVisible(HWND dialog, int id) { return IsWindowVisible(Control(dialog, id)) != FALSE; }
 
 bool IsChecked(HWND dialog, int id) {
   DWORD_PTR state = 0;
-  SendMessageTimeoutA(GetDlgItem(dialog, id), BM_GETCHECK, 0, 0, SMTO_ABORTIFHUNG, SEND_TIMEOUT_MS, &state);
+  HWND control = Control(dialog, id);
+  REQUIRE(Send(control, BM_GETCHECK, 0, 0, &state), "control %d did not give its check state (%s)", id,
+          IsWindow(control) ? "no answer" : "it has gone");
   return state == BST_CHECKED;
 }
 
@@ -331,7 +419,7 @@ BoxIconKind BoxIcon(HWND box) {
         if (bestScore < 0.9) best = BoxIconKind::Unknown;
         return best != BoxIconKind::Unknown;
       },
-      2000);
+      DEFAULT_WAIT_MS);
   return best;
 }
 
@@ -346,21 +434,28 @@ const char* IconName(BoxIconKind kind) {
   }
 }
 
-void ClickOk(HWND box) { PostMessageA(box, WM_COMMAND, IDOK, 0); }
+void DismissBox(HWND box) {
+  DWORD pid = WindowProcess(box);
+  REQUIRE(pid && PostMessageA(box, WM_COMMAND, IDOK, 0), "the box %p has gone before OK", (void*)box);
+  // Until it is destroyed, a search can still return the box, hidden and without its text.
+  REQUIRE(WaitUntil([&] { return !IsWindow(box); }, DEFAULT_WAIT_MS), "the box did not close within %lu ms",
+          static_cast<unsigned long>(DEFAULT_WAIT_MS));
+  // The code that showed the box goes on after it: let it finish.
+  SettleProcess(pid);
+}
 
-void ClickButton(HWND dialog, int id) {
-  HWND button = GetDlgItem(dialog, id);
-  REQUIRE(button, "the dialog has no control %d", id);
+void ClickButton(HWND window, int id) {
+  HWND button = Control(window, id);
   REQUIRE(IsWindowEnabled(button), "control %d is disabled: a user cannot click it", id);
-  PostMessageA(button, BM_CLICK, 0, 0);
+  DWORD pid = WindowProcess(window);
+  REQUIRE(PostMessageA(button, BM_CLICK, 0, 0), "clicking control %d failed with %lu", id, GetLastError());
+  SettleProcess(pid);
 }
 
 void TypeText(HWND dialog, int id, const std::string& text) {
-  HWND control = GetDlgItem(dialog, id);
-  REQUIRE(control, "the dialog has no control %d", id);
-  DWORD_PTR result = 0;
-  SendMessageTimeoutA(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()), SMTO_ABORTIFHUNG,
-                      SEND_TIMEOUT_MS, &result);
+  HWND control = Control(dialog, id);
+  REQUIRE(Send(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()), nullptr),
+          "typing into control %d: no answer", id);
 }
 
 void CloseDialog(HWND dialog) { PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0); }
@@ -407,11 +502,49 @@ HWND WaitWindowCaptioned(const Run& run, const char* caption, DWORD ms) {
 }
 
 void PressKey(HWND dialog, int id, UINT key) {
-  HWND control = GetDlgItem(dialog, id);
-  REQUIRE(control, "the dialog has no control %d", id);
+  HWND control = Control(dialog, id);
+  DWORD pid = WindowProcess(dialog);
   UINT scan = MapVirtualKeyA(key, 0);
   PostMessageA(control, WM_KEYDOWN, key, 1 | (scan << 16));
   PostMessageA(control, WM_KEYUP, key, 1 | (scan << 16) | (3u << 30));
+  SettleProcess(pid);
+}
+
+Watched WatchRun(Run& run, AtDialog atDialog, DWORD ms) {
+  Watched seen;
+  bool closed = false;
+  WaitUntil(
+      [&] {
+        if (HasExited(run)) return seen.ended = true;
+        if (HWND box = FindBox(run)) {
+          seen.boxes.push_back(BoxText(box));
+          DismissBox(box);
+          return false;
+        }
+        HWND dialog = FindDialog(run);
+        if (dialog && !closed && IsWindowVisible(dialog)) {
+          seen.dialogShown = true;
+          if (atDialog == AtDialog::Stop) return true;
+          if (atDialog == AtDialog::Close) {
+            Settle(dialog);
+            seen.statusLine = ReadControl(dialog, IDC_STATUS);
+            CloseDialog(dialog);
+            closed = true;
+          }
+        }
+        return false;
+      },
+      ms);
+  return seen;
+}
+
+void ExpectEndsUnseen(Run& run) {
+  Watched seen = WatchRun(run, AtDialog::Stop);
+  EXPECT(!seen.dialogShown, "the dialog came onto the screen");
+  for (const std::string& text : seen.boxes) Fail(__FILE__, __LINE__, "unexpected box " + Quote(text));
+  EXPECT(seen.ended || seen.dialogShown, "the run did not end by itself within %lu ms",
+         static_cast<unsigned long>(DEFAULT_WAIT_MS));
+  if (seen.ended) EXPECT_EQ(WaitExit(run), 0, "exit code");
 }
 
 }  // namespace e2e

@@ -6,17 +6,27 @@
 // control texts are read with WM_GETTEXT sent to the control (GetWindowTextA does not cross
 // processes), a click that may open a box is posted (a sent one would return only when the
 // box is gone), and a box is read only once it is visible (its caption is set during its own
-// start-up). Every wait polls at a short interval up to a timeout; a timeout ends the case.
+// start-up).
+//
+// One rule for waiting: every action returns only once the program has handled it. A posted
+// click, key or OK is followed by Settle, and a dismissed box is gone before the call returns,
+// so the next look finds what the action left, not something on its way. What an action sets
+// off in further posted steps (a chain) is waited for by its last visible outcome, then
+// Settle again, and only then is the rest of the state read. Reads fail the case loudly when
+// the window has gone. Every wait polls a condition up to a timeout; a timeout ends the case.
 #pragma once
 
 #include <windows.h>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace e2e {
 
-enum : DWORD { DEFAULT_WAIT_MS = 10000 };
+// An upper bound only: nothing waits this long when the program does what it should. Generous,
+// since a CI machine may give the suite two busy cores.
+enum : DWORD { DEFAULT_WAIT_MS = 30000 };
 
 // A copy of the executable under test in a directory of its own, so that its settings file
 // (the same path with ".ini") belongs to one case alone.
@@ -51,22 +61,32 @@ struct Run {
 typedef std::shared_ptr<Run> RunPtr;
 
 // Starts exe with the command tail args (the tail exactly as given, after "exe "), in
-// currentDir (default: the executable's directory).
+// currentDir (default: the executable's directory). A start that Wine fails with 1359 (the new
+// process could not map its shared memory) is tried once more.
 RunPtr StartProgram(const std::string& exe, const std::string& args, const std::string& currentDir = "");
 
 // Top-level windows of the run. Boxes and the dialog are both of the dialog class "#32770".
 HWND FindBox(const Run& run);                       // a visible box captioned "Tavrin"
 HWND FindDialog(const Run& run);                    // the dialog "TAVRIN", shown or not
 HWND WaitBox(const Run& run, DWORD ms = DEFAULT_WAIT_MS);
+// With visible, also settled: a dialog that a report has just shown has finished that report.
 HWND WaitDialog(const Run& run, bool visible, DWORD ms = DEFAULT_WAIT_MS);
+
+// Returns once the program's dialog has finished the message it is handling and every message
+// posted to it before this call (a click, a key, a chain step posted by a step already seen).
+// A message box or the open-file dialog up in the dialog's thread runs its own loop, which also
+// handles them: Settle then returns with that window still up. Returns at once when the dialog
+// is gone or the process has ended. window is any window of the program.
+void Settle(HWND window);
 
 // What the program does first: show a box, create its dialog, or end.
 enum class StartupOutcome { Box, Dialog, Exited, Timeout };
 StartupOutcome WaitStartup(const Run& run, DWORD ms = DEFAULT_WAIT_MS);
 const char* OutcomeName(StartupOutcome outcome);
 
-// Reading what a window shows.
-std::string WindowText(HWND window);
+// Reading what a window shows. Each ends the case, naming the control, when the window has
+// gone or does not answer: a read never passes off a vanished window as an empty text.
+std::string WindowText(HWND window, const char* what = "window");
 std::string BoxText(HWND box);                      // the message, static 0xFFFF
 std::string ReadControl(HWND dialog, int id);
 bool IsControlEnabled(HWND dialog, int id);
@@ -79,11 +99,15 @@ enum class BoxIconKind { None, Information, Error, Warning, Question, Unknown };
 BoxIconKind BoxIcon(HWND box);
 const char* IconName(BoxIconKind kind);
 
-// Acting. Clicks are posted, so that a box that follows does not hold the call.
-void ClickOk(HWND box);
-void ClickButton(HWND dialog, int id);
+// Acting. Clicks are posted, so that a box that follows does not hold the call, and settled.
+// OK on a box: returns once the box is gone and the program has settled after it.
+void DismissBox(HWND box);
+// A click on a button of the dialog or of any other window of the program (the open-file
+// dialog); settled.
+void ClickButton(HWND window, int id);
 void TypeText(HWND dialog, int id, const std::string& text);  // WM_SETTEXT into an edit box
-void CloseDialog(HWND dialog);                                 // the Close command (2)
+// The Close command (2), posted; the run ends, so the caller waits for its exit.
+void CloseDialog(HWND dialog);
 
 // Waits for the process to end and gives its exit code; a timeout ends the case.
 DWORD WaitExit(Run& run, DWORD ms = DEFAULT_WAIT_MS);
@@ -94,23 +118,44 @@ void Kill(Run& run);
 // the window when one is given, and waits until it is there. Does nothing without --shots.
 bool Screenshot(const std::string& name, HWND cropTo = nullptr);
 
-// Polls cond every 15 ms until it holds or ms have passed; returns whether it held.
+// Polls cond every few milliseconds until it holds or ms have passed; returns whether it held.
 template <typename Cond>
 bool WaitUntil(Cond cond, DWORD ms) {
   DWORD start = GetTickCount();
   for (;;) {
     if (cond()) return true;
     if (GetTickCount() - start >= ms) return false;
-    Sleep(15);
+    Sleep(5);
   }
 }
+
+bool FileExists(const std::string& path);
+
+// What a run showed from now until it ended. Every box is recorded and dismissed (so that a
+// box that should not be there cannot hold the run), then the watch goes on.
+enum class AtDialog {
+  Stop,    // the dialog came onto the screen: stop watching (an unattended run should not)
+  Ignore,  // the dialog is up already and stays up until the run ends
+  Close,   // note its status line, close it, watch the run end
+};
+struct Watched {
+  bool ended = false;
+  bool dialogShown = false;
+  std::string statusLine;  // with AtDialog::Close: what the dialog showed when it came up
+  std::vector<std::string> boxes;
+};
+Watched WatchRun(Run& run, AtDialog atDialog, DWORD ms = DEFAULT_WAIT_MS);
+
+// A run that should go on to its end from here without showing anything: no box, no dialog,
+// exit code 0. Each failure names what was seen.
+void ExpectEndsUnseen(Run& run);
 
 // Other top-level dialogs of the run by caption, such as the open-file dialog ("Open").
 HWND FindWindowCaptioned(const Run& run, const char* caption);  // visible only
 HWND WaitWindowCaptioned(const Run& run, const char* caption, DWORD ms = DEFAULT_WAIT_MS);
 
 // A key pressed while the control has the focus: posted, so that the dialog's own loop turns
-// it into a command (Enter into 1, Escape into 2) as it does for the keyboard.
+// it into a command (Enter into 1, Escape into 2) as it does for the keyboard; settled.
 void PressKey(HWND dialog, int id, UINT key);
 
 }  // namespace e2e

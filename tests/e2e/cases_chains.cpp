@@ -15,41 +15,6 @@ using namespace e2e;
 
 namespace {
 
-// What a run showed from now until it ended by itself. Every box is recorded and dismissed,
-// so that a box that should not be there cannot hold the run.
-struct Watched {
-  bool ended = false;
-  bool dialogShown = false;
-  std::vector<std::string> boxes;
-};
-
-Watched WatchToEnd(Run& run, DWORD ms = DEFAULT_WAIT_MS) {
-  Watched seen;
-  WaitUntil(
-      [&] {
-        if (HasExited(run)) return seen.ended = true;
-        if (HWND dialog = FindDialog(run))
-          if (IsWindowVisible(dialog)) seen.dialogShown = true;
-        if (HWND box = FindBox(run)) {
-          seen.boxes.push_back(BoxText(box));
-          ClickOk(box);
-          WaitUntil([&] { return !IsWindow(box); }, 2000);
-        }
-        return false;
-      },
-      ms);
-  return seen;
-}
-
-// A chain that should run to its end from here on without showing anything more.
-void ExpectEndsUnseen(Run& run) {
-  Watched seen = WatchToEnd(run);
-  EXPECT(seen.ended, "the run did not end by itself");
-  EXPECT(!seen.dialogShown, "the dialog came onto the screen");
-  for (const std::string& text : seen.boxes) Fail(__FILE__, __LINE__, "unexpected box " + Quote(text));
-  if (seen.ended) EXPECT_EQ(WaitExit(run), 0, "exit code");
-}
-
 // The next box of the run: its text, icon and owner; dismissed afterwards.
 void ExpectBox(Run& run, const std::string& text, BoxIconKind icon, bool ownedByDialog) {
   HWND box = WaitBox(run);
@@ -61,8 +26,7 @@ void ExpectBox(Run& run, const std::string& text, BoxIconKind icon, bool ownedBy
     EXPECT(owner && owner == dialog, "the box is owned by %p, want the dialog %p", (void*)owner, (void*)dialog);
   else
     EXPECT(!owner, "the box has an owner window %p", (void*)owner);
-  ClickOk(box);
-  REQUIRE(WaitUntil([&] { return !IsWindow(box); }, 5000), "the box did not close");
+  DismissBox(box);
 }
 
 std::string InstalledText(const std::string& name) { return "The driver \"" + name + "\" was successfully installed"; }
@@ -80,29 +44,16 @@ void ExpectInstalled(const std::string& name, const std::string& image, DWORD st
   EXPECT(entry.state == state, "state is %s, want %s", StateName(entry.state), StateName(state));
 }
 
-void ExpectRemoved(const std::string& name) {
-  EXPECT(WaitUntil([&] { return ReadService(name).error == ERROR_SERVICE_DOES_NOT_EXIST; }, 5000), "still there: %s",
-         DescribeService(name).c_str());
-}
-
 // Only Close remembers the path: a chain that ends by itself writes nothing there.
 void ExpectNoRecent(const ProgramCopy& copy) {
   std::string recent;
   EXPECT(!ReadSetting(copy.ini, "Recent", "filename", &recent), "Recent/filename written: %s", recent.c_str());
 }
 
-bool FileExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
 std::string SystemDirectory() {
   char dir[MAX_PATH] = "";
   GetSystemDirectoryA(dir, sizeof dir);  // the probe is 64-bit: the real system32
   return dir;
-}
-
-// An installed, running entry of the case's own driver, made without the program.
-void InstallRunning(const std::string& name, const std::string& path) {
-  REQUIRE(CreateDriverEntry(name, path, SERVICE_DEMAND_START) == 0, "cannot create %s", name.c_str());
-  REQUIRE(StartDriverEntry(name) == 0, "cannot start %s", name.c_str());
 }
 
 // ---- The install chain, every step succeeding.
@@ -141,7 +92,7 @@ void RunInstall(const InstallRow& row) {
   if (row.confirm) {
     WaitBox(*run);
     // The success it confirms has happened by the time it stands.
-    EXPECT(WaitServiceState(name, SERVICE_RUNNING, 2000) == SERVICE_RUNNING, "box up before the start: %s",
+    EXPECT(WaitServiceState(name, SERVICE_RUNNING) == SERVICE_RUNNING, "box up before the start: %s",
            DescribeService(name).c_str());
     ExpectBox(*run, InstalledText(name), BoxIconKind::Information, true);
   }
@@ -179,9 +130,9 @@ void RunReplace(const ReplaceRow& row) {
   // The old image: the same base name in another directory.
   std::string oldDir = copy.dir + "\\old", oldPath = oldDir + "\\" + name + ".sys";
   MakeDirectories(oldDir);
-  REQUIRE(CopyFileA(path.c_str(), oldPath.c_str(), FALSE), "cannot copy the old image");
-  REQUIRE(CreateDriverEntry(name, oldPath, SERVICE_DEMAND_START) == 0, "cannot create the old entry");
-  if (row.oldRunning) REQUIRE(StartDriverEntry(name) == 0, "cannot start the old entry");
+  REQUIRE(CopyFileA(path.c_str(), oldPath.c_str(), FALSE), "cannot copy the old image (%lu)", GetLastError());
+  InstallEntry(name, oldPath, SERVICE_DEMAND_START);
+  if (row.oldRunning) StartEntry(name);
 
   RunPtr run = StartProgram(copy.exe, "/i " + path);
   ExpectEndsUnseen(*run);
@@ -264,7 +215,7 @@ void RunFail(const FailRow& row) {
     path = CopySampleDriver("tavfail", name);
   } else {
     path = CopySampleDriver("tavsample", name);
-    REQUIRE(CreateDriverEntry(name, path, SERVICE_DEMAND_START) == 0, "cannot create %s", name.c_str());
+    InstallEntry(name, path, SERVICE_DEMAND_START);
   }
   std::string line = std::string(row.switches) + " " + path;
   WriteSetting(copy.ini, "AutoRun", "runonce", line.c_str());
@@ -275,12 +226,12 @@ void RunFail(const FailRow& row) {
 
   bool stopped = row.after == After::StaysOpen || row.after == After::RemovePressed;
   if (stopped) {
+    // Shown by the failure's report; settled, so whatever that step would do next has been done.
     HWND dialog = WaitDialog(*run, true);
     // Stays open: nothing further happens by itself.
-    Sleep(500);
     EXPECT(!HasExited(*run), "the run ended by itself");
     EXPECT(IsWindowVisible(dialog), "the dialog went away");
-    EXPECT(!FindBox(*run), "another box: %s", Quote(BoxText(FindBox(*run))).c_str());
+    if (HWND other = FindBox(*run)) Fail(__FILE__, __LINE__, "another box: " + Quote(BoxText(other)));
     EXPECT_STR(ReadControl(dialog, IDC_PATH), path, "path box");
     // The failure went to the box; nothing has reached the status line.
     EXPECT_STR(ReadControl(dialog, IDC_STATUS), "", "status line");
@@ -302,7 +253,7 @@ void RunFail(const FailRow& row) {
     } else {
       // The uninstall switch still holds: a successful Remove ends the run with 1.
       ClickButton(dialog, IDC_REMOVE);
-      Watched seen = WatchToEnd(*run);
+      Watched seen = WatchRun(*run, AtDialog::Ignore);
       EXPECT(seen.ended, "the run did not end after Remove");
       for (const std::string& text : seen.boxes) Fail(__FILE__, __LINE__, "unexpected box " + Quote(text));
       if (seen.ended) EXPECT_EQ(WaitExit(*run), 0, "exit code");

@@ -13,16 +13,19 @@ using namespace e2e;
 
 namespace {
 
-enum { OPEN_FILE_NAME_BOX = 0x47C, STEP_WAIT_MS = 5000 };
+enum { OPEN_FILE_NAME_BOX = 0x47C };
 
 const char kNotInstalled[] = "Driver (or service) is not installed";
 const char kRunning[] = "Driver (or service) is running";
 
-// Waits for the status line to read text (a step's report lands there last).
+// Waits for the status line to read text, the visible outcome of the last step of what was
+// clicked (a chain's later steps are posted), then for the rest of that step: the radios and
+// buttons it sets after its report are read only once it has finished.
 void ExpectStatus(HWND dialog, const std::string& text) {
   std::string shown;
-  WaitUntil([&] { return (shown = ReadControl(dialog, IDC_STATUS)) == text; }, STEP_WAIT_MS);
+  WaitUntil([&] { return (shown = ReadControl(dialog, IDC_STATUS)) == text; }, DEFAULT_WAIT_MS);
   EXPECT_STR(shown, text, "status line");
+  Settle(dialog);
 }
 
 // A visible dialog never raises a box for an outcome.
@@ -51,16 +54,6 @@ void ExpectEntry(const std::string& name, const std::string& image, DWORD startT
   EXPECT(entry.state == state, "state is %s, want %s", StateName(entry.state), StateName(state));
 }
 
-void ExpectRemoved(const std::string& name) {
-  EXPECT(WaitUntil([&] { return ReadService(name).error == ERROR_SERVICE_DOES_NOT_EXIST; }, STEP_WAIT_MS),
-         "still there: %s", DescribeService(name).c_str());
-}
-
-void InstallRunning(const std::string& name, const std::string& path) {
-  REQUIRE(CreateDriverEntry(name, path, SERVICE_DEMAND_START) == 0, "cannot create %s", name.c_str());
-  REQUIRE(StartDriverEntry(name) == 0, "cannot start %s", name.c_str());
-}
-
 // Closes with the Close button; the run ends with 0.
 void CloseAndEnd(Run& run, HWND dialog) {
   ClickButton(dialog, IDCANCEL);
@@ -71,28 +64,6 @@ std::string Recent(const ProgramCopy& copy) {
   std::string value;
   if (!ReadSetting(copy.ini, "Recent", "filename", &value)) return "(absent)";
   return value;
-}
-
-// Messages posted to the dialog's thread are handled in order: once a marker posted after a
-// key or a closed dialog has reached the path box, what came before it has been handled too.
-// The marker is a selection, which leaves the text alone; an empty box takes a character.
-void WaitPostedHandled(HWND dialog) {
-  HWND edit = GetDlgItem(dialog, IDC_PATH);
-  if (ReadControl(dialog, IDC_PATH).size() < 2) {
-    PostMessageA(edit, WM_CHAR, 'x', 1);
-    REQUIRE(WaitUntil([&] { return ReadControl(dialog, IDC_PATH) == "x"; }, STEP_WAIT_MS),
-            "the path box never took the marker character");
-    return;
-  }
-  PostMessageA(edit, EM_SETSEL, 1, 2);
-  REQUIRE(WaitUntil(
-              [&] {
-                DWORD_PTR selection = 0;
-                SendMessageTimeoutA(edit, EM_GETSEL, 0, 0, SMTO_ABORTIFHUNG, 2000, &selection);
-                return selection == MAKELONG(1, 2);
-              },
-              STEP_WAIT_MS),
-          "the path box never took the marker selection");
 }
 
 // ---- The four buttons with manual startup: each shows its outcome in the status line.
@@ -141,7 +112,6 @@ E2E_CASE("commands/buttons/automatic_startup") {
   ExpectStatus(dialog, kNotInstalled);
 
   ClickButton(dialog, IDC_AUTOMATIC);
-  REQUIRE(WaitUntil([&] { return !IsControlEnabled(dialog, IDC_START); }, STEP_WAIT_MS), "Start stays enabled");
   ExpectStartStop(dialog, false);
   EXPECT(IsChecked(dialog, IDC_AUTOMATIC) && !IsChecked(dialog, IDC_MANUAL), "Automatic startup is not selected");
 
@@ -160,7 +130,6 @@ E2E_CASE("commands/buttons/automatic_startup") {
   ExpectRadios(dialog, true);
 
   ClickButton(dialog, IDC_MANUAL);
-  EXPECT(WaitUntil([&] { return IsControlEnabled(dialog, IDC_START); }, STEP_WAIT_MS), "Start stays disabled");
   ExpectStartStop(dialog, true);
 
   ExpectNoBox(*run);
@@ -174,7 +143,7 @@ E2E_CASE("commands/buttons/automatic_startup") {
 E2E_CASE("commands/buttons/stop_without_unload") {
   ProgramCopy copy = PrepareCopy();
   std::string name = CaseServiceName("cmd_nounload");
-  REQUIRE(RemoveService(name), "a leftover entry %s cannot be removed", name.c_str());
+  REQUIRE(RemoveService(name), "a leftover entry cannot be removed: %s", DescribeService(name).c_str());
   OnCleanup([name] { RemoveService(name, 0); });
   std::string path = CopySampleDriver("tavnounload", name);
   RunPtr run = StartProgram(copy.exe, path);
@@ -188,7 +157,8 @@ E2E_CASE("commands/buttons/stop_without_unload") {
 
   ClickButton(dialog, IDC_STOP);
   ExpectStatus(dialog, "Stop: Operation was successful");
-  EXPECT(WaitServiceState(name, SERVICE_STOPPED, 1000) == SERVICE_RUNNING, "the driver did not keep running: %s",
+  // The stop has been answered by the time it is reported: the state it left is the one to see.
+  EXPECT(ReadService(name).state == SERVICE_RUNNING, "the driver did not keep running: %s",
          DescribeService(name).c_str());
 
   // Enter shows the state the driver really is in.
@@ -244,13 +214,11 @@ E2E_CASE("commands/enter/empty_box_changes_nothing") {
 
   TypeText(dialog, IDC_PATH, "");
   PressKey(dialog, IDC_PATH, VK_RETURN);
-  WaitPostedHandled(dialog);  // leaves "x" in the empty box
   EXPECT_STR(ReadControl(dialog, IDC_STATUS), kRunning, "status line");
   ExpectRadios(dialog, false);
   ExpectNoBox(*run);
   EXPECT(!HasExited(*run), "Enter ended the run");
 
-  TypeText(dialog, IDC_PATH, "");
   CloseAndEnd(*run, dialog);
 }
 
@@ -277,9 +245,11 @@ BrowseStart OpenBrowse(const ProgramCopy& copy, const std::string& path) {
   return s;
 }
 
+// Returns once the open-file dialog is gone and the dialog has finished the browse command.
 void CloseOpen(BrowseStart& s, int button) {
   ClickButton(s.open, button);
-  REQUIRE(WaitUntil([&] { return !IsWindow(s.open); }, STEP_WAIT_MS), "the open-file dialog stays");
+  REQUIRE(WaitUntil([&] { return !IsWindow(s.open); }, DEFAULT_WAIT_MS), "the open-file dialog stays");
+  Settle(s.dialog);
 }
 
 E2E_CASE("commands/browse/cancel_changes_nothing") {
@@ -293,7 +263,6 @@ E2E_CASE("commands/browse/cancel_changes_nothing") {
   CloseOpen(s, IDCANCEL);
 
   // The box, status line and radios after the browse call has returned.
-  WaitPostedHandled(s.dialog);
   EXPECT_STR(ReadControl(s.dialog, IDC_PATH), path, "path box");
   EXPECT_STR(ReadControl(s.dialog, IDC_STATUS), kRunning, "status line");
   ExpectRadios(s.dialog, false);
@@ -314,10 +283,8 @@ E2E_CASE("commands/browse/pick_shows_driver") {
   TypeText(s.open, OPEN_FILE_NAME_BOX, pickedPath);
   CloseOpen(s, IDOK);
 
-  std::string box;
-  WaitUntil([&] { return (box = ReadControl(s.dialog, IDC_PATH)) == pickedPath; }, STEP_WAIT_MS);
-  EXPECT_STR(box, pickedPath, "path box");
-  ExpectStatus(s.dialog, kNotInstalled);
+  EXPECT_STR(ReadControl(s.dialog, IDC_PATH), pickedPath, "path box");
+  EXPECT_STR(ReadControl(s.dialog, IDC_STATUS), kNotInstalled, "status line");
   ExpectRadios(s.dialog, true);
   ExpectNoBox(*s.run);
   CloseAndEnd(*s.run, s.dialog);

@@ -23,8 +23,6 @@ const char kDisabled[] = "Driver (or service) is disabled";
 
 // ---- Small pieces the cases share.
 
-bool FileExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
 std::string FileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -72,27 +70,13 @@ void SetUpEntry(const std::string& name, const std::string& image, Entry entry) 
   DWORD startType = entry == Entry::Disabled  ? SERVICE_DISABLED
                     : entry == Entry::Running ? SERVICE_AUTO_START
                                               : SERVICE_DEMAND_START;
-  DWORD error = CreateDriverEntry(name, image, startType);
-  REQUIRE(error == 0, "creating %s failed with %lu", name.c_str(), error);
-  if (entry == Entry::Running || entry == Entry::RunningDisabled) {
-    error = StartDriverEntry(name);
-    REQUIRE(error == 0, "starting %s failed with %lu", name.c_str(), error);
-  }
-  if (entry == Entry::RunningDisabled) {
-    error = SetStartType(name, SERVICE_DISABLED);
-    REQUIRE(error == 0, "disabling %s failed with %lu", name.c_str(), error);
-  }
+  InstallEntry(name, image, startType);
+  if (entry == Entry::Running || entry == Entry::RunningDisabled) StartEntry(name);
+  if (entry == Entry::RunningDisabled) ChangeStartType(name, SERVICE_DISABLED);
 }
 
-// Start-up runs inside the dialog's creation; a message sent to the dialog is handled only once
-// its thread fetches messages again, so its answer means start-up is over.
-void Settle(HWND dialog) {
-  DWORD_PTR result = 0;
-  REQUIRE(SendMessageTimeoutA(dialog, WM_NULL, 0, 0, SMTO_NORMAL, DEFAULT_WAIT_MS, &result),
-          "the dialog did not answer within %lu ms", static_cast<unsigned long>(DEFAULT_WAIT_MS));
-}
-
-// What the visible dialog shows once start-up is over.
+// What the visible dialog shows once start-up is over: start-up runs inside the dialog's
+// creation, and the settled dialog has finished it.
 void ExpectDialog(HWND dialog, const std::string& path, const std::string& status, bool radiosEnabled) {
   Settle(dialog);
   EXPECT(IsWindowVisible(dialog), "the dialog is hidden");
@@ -244,8 +228,7 @@ void RunMove(const MoveRow& row) {
       destination = shownPath = oldDir + "\\" + name + ".sys";
       CopyFileOrEnd(SampleImage("tavfail"), destination);
       std::string image = row.place == Place::InstalledNativeImage ? "\\??\\" + destination : destination;
-      DWORD error = CreateDriverEntry(name, image, SERVICE_DEMAND_START);
-      REQUIRE(error == 0, "creating %s failed with %lu", name.c_str(), error);
+      InstallEntry(name, image, SERVICE_DEMAND_START);
       status = kStopped;
       radiosEnabled = false;
       break;
@@ -328,25 +311,11 @@ void RunFailedMove(const FailRow& row) {
   HWND dialog = FindDialog(*run);
   REQUIRE(dialog, "no dialog behind the box");
   EXPECT(!IsWindowVisible(dialog), "the dialog is visible while the box is up");
-  ClickOk(box);
+  DismissBox(box);
 
   if (row.uninstallChain) {
     // Hidden to the end: the chain runs after the box, and its steps succeed.
-    bool seen = false;
-    HWND second = nullptr;
-    WaitUntil(
-        [&] {
-          if (IsWindowVisible(dialog)) seen = true;
-          second = FindBox(*run);
-          return HasExited(*run) || seen || second;
-        },
-        DEFAULT_WAIT_MS);
-    EXPECT(!seen, "the dialog came up");
-    if (second) {
-      Fail(__FILE__, __LINE__, "a second box: " + Quote(WindowText(GetDlgItem(second, 0xFFFF))));
-      ClickOk(second);
-    }
-    EXPECT_EQ(WaitExit(*run), 0, "exit code");
+    ExpectEndsUnseen(*run);
     EXPECT_EQ(ReadService(name).error, ERROR_SERVICE_DOES_NOT_EXIST, "the entry after the chain");
   } else {
     // /s keeps the dialog hidden after the box; with no chain posted, the modal loop shows it.
@@ -403,23 +372,9 @@ E2E_CASE("dialog_startup/install_wins_over_uninstall") {
   SetUpEntry(name, driver, Entry::Stopped);
 
   RunPtr run = StartProgram(copy.exe, "/i /u /s " + driver);
-  HWND box = nullptr;
-  bool seen = false;
-  WaitUntil(
-      [&] {
-        HWND dialog = FindDialog(*run);
-        if (dialog && IsWindowVisible(dialog)) seen = true;
-        box = FindBox(*run);
-        return HasExited(*run) || seen || box;
-      },
-      DEFAULT_WAIT_MS);
-  // A Stop after the chain's Start, or before its Install, fails or leaves the driver removed.
-  if (box) {
-    Fail(__FILE__, __LINE__, "a box: " + Quote(WindowText(GetDlgItem(box, 0xFFFF))));
-    ClickOk(box);
-  }
-  EXPECT(!seen, "the dialog came up");
-  EXPECT_EQ(WaitExit(*run), 0, "exit code");
+  // A Stop after the chain's Start, or before its Install, fails (a box) or leaves the driver
+  // removed.
+  ExpectEndsUnseen(*run);
 
   ServiceEntry entry = ReadService(name);
   REQUIRE(entry.exists(), "the driver is not installed (%lu)", entry.error);

@@ -38,11 +38,12 @@ void ExpectOnlyBox(Run& run, const char* text, BoxIconKind icon) {
   EXPECT(shown == icon, "icon is %s, want %s", IconName(shown), IconName(icon));
   EXPECT(!Owner(box), "the box has an owner window");
   EXPECT(!FindDialog(run), "the dialog exists while the box is up");
-  ClickOk(box);
+  DismissBox(box);
   ExpectEndWithoutDialog(run);
 }
 
-// When the run shows no box first, the interactive dialog must come up; closing it ends the run.
+// When the run shows no box first, the interactive dialog must come up, and with start-up over
+// no box either; closing it ends the run.
 void ExpectDialogNotBox(Run& run) {
   StartupOutcome outcome = WaitStartup(run);
   if (outcome == StartupOutcome::Box) {
@@ -51,7 +52,9 @@ void ExpectDialogNotBox(Run& run) {
   }
   EXPECT(outcome == StartupOutcome::Dialog, "start-up ended in %s, want the dialog", OutcomeName(outcome));
   if (outcome != StartupOutcome::Dialog) return;
-  CloseDialog(WaitDialog(run, false));
+  HWND dialog = WaitDialog(run, true);
+  if (HWND box = FindBox(run)) Fail(__FILE__, __LINE__, "unexpected box: " + Quote(BoxText(box)));
+  CloseDialog(dialog);
   EXPECT_EQ(WaitExit(run), 0, "exit code");
 }
 

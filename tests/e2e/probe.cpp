@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "actions.h"
+#include "resource.h"
 #include "service_db.h"
 #include "suite.h"
 
@@ -46,7 +47,7 @@ int Snap(const std::vector<std::string>& rest) {
     WaitForInputIdle(run->process.hProcess, 5000);
     RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     REQUIRE(e2e::Screenshot(rest[0], dialog), "no screenshot %s", rest[0].c_str());
-    printf("dialog status line: %s\n", e2e::ReadControl(dialog, 3006).c_str());
+    printf("dialog status line: %s\n", e2e::ReadControl(dialog, IDC_STATUS).c_str());
     e2e::CloseDialog(dialog);
     e2e::WaitExit(*run);
   });
@@ -55,23 +56,11 @@ int Snap(const std::vector<std::string>& rest) {
 int RunUnattended(const std::vector<std::string>& rest) {
   return e2e::RunOnce("run", [&] {
     e2e::RunPtr run = e2e::StartProgram(e2e::Options().exe, JoinArgs(rest, 0));
-    const DWORD limit = 30000, start = GetTickCount();
-    while (!e2e::HasExited(*run)) {
-      REQUIRE(GetTickCount() - start < limit, "still running after %lu ms", limit);
-      if (HWND box = e2e::FindBox(*run)) {
-        printf("box: %s\n", e2e::BoxText(box).c_str());
-        e2e::ClickOk(box);
-        e2e::WaitUntil([&] { return !IsWindow(box); }, 5000);
-      } else if (HWND dialog = e2e::FindDialog(*run)) {
-        // A chain that stopped at a failure leaves the dialog up for the user.
-        if (IsWindowVisible(dialog)) {
-          printf("dialog left open, status line: %s\n", e2e::ReadControl(dialog, 3006).c_str());
-          e2e::CloseDialog(dialog);
-          e2e::WaitExit(*run);
-        }
-      }
-      Sleep(15);
-    }
+    // A chain that stopped at a failure leaves the dialog up for the user: it is closed.
+    e2e::Watched seen = e2e::WatchRun(*run, e2e::AtDialog::Close);
+    for (const std::string& box : seen.boxes) printf("box: %s\n", box.c_str());
+    if (seen.dialogShown) printf("dialog left open, status line: %s\n", seen.statusLine.c_str());
+    REQUIRE(seen.ended, "still running after %lu ms", static_cast<unsigned long>(e2e::DEFAULT_WAIT_MS));
     printf("exit code %lu\n", e2e::WaitExit(*run));
   });
 }

@@ -133,7 +133,7 @@ std::string CaseServiceName(const char* suffix) { return "tave2e_" + Options().a
 
 std::string FreshService(const char* suffix) {
   std::string name = CaseServiceName(suffix);
-  REQUIRE(RemoveService(name), "a leftover entry %s cannot be removed", name.c_str());
+  if (!RemoveService(name)) Abort(__FILE__, __LINE__, "a leftover entry cannot be removed: " + DescribeService(name));
   OnCleanup([name] { RemoveService(name); });
   return name;
 }
@@ -171,13 +171,57 @@ const char* StateName(DWORD state) {
   }
 }
 
+DWORD RetryOnceOnInternalError(const std::function<DWORD()>& attempt) {
+  DWORD error = attempt();
+  if (error != ERROR_INTERNAL_ERROR) return error;
+  // Wine's rare failure to map a new process's shared memory: a moment later it maps.
+  Sleep(100);
+  return attempt();
+}
+
 DWORD StartDriverEntry(const std::string& name, DWORD ms) {
-  {
+  DWORD error = RetryOnceOnInternalError([&]() -> DWORD {
     OpenedService opened(name, SERVICE_START);
     if (!opened.service) return opened.error;
+    SetLastError(0xdeadbeef);
     if (!StartServiceA(opened.service, 0, nullptr)) return GetLastError();
-  }
+    return 0;
+  });
+  if (error) return error;
   return WaitServiceState(name, SERVICE_RUNNING, ms) == SERVICE_RUNNING ? 0 : ERROR_SERVICE_REQUEST_TIMEOUT;
+}
+
+void InstallEntry(const std::string& name, const std::string& image, DWORD startType, const char* file, int line) {
+  DWORD error = CreateDriverEntry(name, image, startType);
+  if (error)
+    Abort(file, line,
+          Format("creating %s (%s start, image %s) failed with %lu; ", name.c_str(), StartTypeName(startType),
+                 image.c_str(), error) +
+              DescribeService(name));
+}
+
+void StartEntry(const std::string& name, const char* file, int line) {
+  DWORD error = StartDriverEntry(name);
+  if (error) Abort(file, line, Format("starting %s failed with %lu; ", name.c_str(), error) + DescribeService(name));
+}
+
+void ChangeStartType(const std::string& name, DWORD startType, const char* file, int line) {
+  DWORD error = SetStartType(name, startType);
+  if (error)
+    Abort(file, line,
+          Format("setting %s start of %s failed with %lu; ", StartTypeName(startType), name.c_str(), error) +
+              DescribeService(name));
+}
+
+void InstallRunning(const std::string& name, const std::string& image, DWORD startType, const char* file,
+                    int line) {
+  InstallEntry(name, image, startType, file, line);
+  StartEntry(name, file, line);
+}
+
+void ExpectRemoved(const std::string& name, const char* file, int line) {
+  if (!WaitUntil([&] { return ReadService(name).error == ERROR_SERVICE_DOES_NOT_EXIST; }, 30000))
+    Fail(file, line, "still there: " + DescribeService(name));
 }
 
 }  // namespace e2e

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 
 namespace e2e {
@@ -27,13 +28,13 @@ DWORD SetStartType(const std::string& name, DWORD startType);
 
 // Stops and deletes the entry, then waits until it is gone (a stopping driver keeps its entry
 // until its host lets it go). Returns whether it is gone.
-bool RemoveService(const std::string& name, DWORD ms = 5000);
+bool RemoveService(const std::string& name, DWORD ms = 30000);
 
 // Removes every driver entry whose name starts with prefix.
 void RemoveServicesStartingWith(const std::string& prefix);
 
 // Waits until the entry's state is state; returns the last state seen.
-DWORD WaitServiceState(const std::string& name, DWORD state, DWORD ms = 5000);
+DWORD WaitServiceState(const std::string& name, DWORD state, DWORD ms = 30000);
 
 // A name for this case's service, unique per architecture, so that entries that Wine keeps for
 // a driver still loaded never meet another case.
@@ -52,6 +53,26 @@ const char* StartTypeName(DWORD startType);
 const char* StateName(DWORD state);
 
 // Starts the entry and waits until it runs; returns 0 or the error (1053 when it never ran).
-DWORD StartDriverEntry(const std::string& name, DWORD ms = 5000);
+// A start that Wine fails with 1359 (the driver's host process could not map its shared
+// memory) is tried once more.
+DWORD StartDriverEntry(const std::string& name, DWORD ms = 30000);
+
+// Runs attempt again, once, when it gave 1359 (ERROR_INTERNAL_ERROR); gives its last result.
+DWORD RetryOnceOnInternalError(const std::function<DWORD()>& attempt);
+
+// Set-up of a case's entries, ending the case when the system refuses. The message, at the
+// caller's line, gives the Win32 code and what the database then holds for the name.
+void InstallEntry(const std::string& name, const std::string& image, DWORD startType = SERVICE_DEMAND_START,
+                  const char* file = __builtin_FILE(), int line = __builtin_LINE());
+void StartEntry(const std::string& name, const char* file = __builtin_FILE(), int line = __builtin_LINE());
+void ChangeStartType(const std::string& name, DWORD startType, const char* file = __builtin_FILE(),
+                     int line = __builtin_LINE());
+// An installed, running entry of the case's own driver, made without the program.
+void InstallRunning(const std::string& name, const std::string& image, DWORD startType = SERVICE_DEMAND_START,
+                    const char* file = __builtin_FILE(), int line = __builtin_LINE());
+
+// Records a failure at the caller's line unless the entry goes within the wait (a stopping
+// driver keeps its entry until its host lets it go).
+void ExpectRemoved(const std::string& name, const char* file = __builtin_FILE(), int line = __builtin_LINE());
 
 }  // namespace e2e

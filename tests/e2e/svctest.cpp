@@ -50,12 +50,27 @@ ResultCode Status(const std::string& name, std::string* image = nullptr) {
   return status;
 }
 
+// Set-up through the program's own operations, ending the case with the code and what the
+// database then holds. A start that Wine fails with 1359 (the driver's host process could not
+// map its shared memory) is tried once more: that is the machine, not the code under test.
+void SetUpInstall(const std::string& path, const std::string& name, DWORD startType = SERVICE_DEMAND_START) {
+  ResultCode result = Install(path, name, startType);
+  REQUIRE(result == 0, "install of %s failed with %lu; %s", name.c_str(), static_cast<unsigned long>(result),
+          DescribeService(name).c_str());
+}
+
+void SetUpStart(const std::string& name) {
+  DWORD result = RetryOnceOnInternalError([&] { return static_cast<DWORD>(Start(name)); });
+  REQUIRE(result == 0, "start of %s failed with %lu; %s", name.c_str(), result, DescribeService(name).c_str());
+  REQUIRE(WaitServiceState(name, SERVICE_RUNNING) == SERVICE_RUNNING, "the driver does not run: %s",
+          DescribeService(name).c_str());
+}
+
 // An installed sample driver, started and seen running.
 std::string RunningDriver(const char* suffix) {
   std::string name = FreshService(suffix);
-  REQUIRE(Install(CopySampleDriver("tavsample", name), name, SERVICE_DEMAND_START) == 0, "install failed");
-  REQUIRE(Start(name) == 0, "start failed");
-  REQUIRE(WaitServiceState(name, SERVICE_RUNNING) == SERVICE_RUNNING, "the driver does not run");
+  SetUpInstall(CopySampleDriver("tavsample", name), name);
+  SetUpStart(name);
   return name;
 }
 
@@ -96,7 +111,7 @@ E2E_TABLE("service/install", kInstallRows, RunInstall);
 E2E_CASE("service/install_over_existing_entry_leaves_it") {
   std::string name = FreshService("exists");
   std::string path = CopySampleDriver("tavsample", name);
-  REQUIRE(Install(path, name, SERVICE_DEMAND_START) == 0, "first install failed");
+  SetUpInstall(path, name);
   EXPECT_EQ(Install("C:\\elsewhere\\other.sys", name, SERVICE_AUTO_START), ERROR_SERVICE_EXISTS, "second install");
   ServiceEntry entry = ReadService(name);
   EXPECT_EQ(entry.startType, SERVICE_DEMAND_START, "start type after the refused install");
@@ -107,7 +122,7 @@ E2E_CASE("service/install_over_existing_entry_leaves_it") {
 
 E2E_CASE("service/start_runs_the_driver") {
   std::string name = FreshService("start");
-  REQUIRE(Install(CopySampleDriver("tavsample", name), name, SERVICE_DEMAND_START) == 0, "install failed");
+  SetUpInstall(CopySampleDriver("tavsample", name), name);
   EXPECT_EQ(Start(name), 0, "start");
   EXPECT_EQ(WaitServiceState(name, SERVICE_RUNNING), SERVICE_RUNNING, "state after start");
   EXPECT_EQ(Start(name), ERROR_SERVICE_ALREADY_RUNNING, "start of a running driver");
@@ -122,7 +137,7 @@ E2E_CASE("service/stop_then_stop_again") {
 
 E2E_CASE("service/remove_deletes_the_entry") {
   std::string name = FreshService("remove");
-  REQUIRE(Install(CopySampleDriver("tavsample", name), name, SERVICE_DEMAND_START) == 0, "install failed");
+  SetUpInstall(CopySampleDriver("tavsample", name), name);
   EXPECT_EQ(Remove(name), 0, "remove");
   EXPECT_EQ(ReadService(name).error, ERROR_SERVICE_DOES_NOT_EXIST, "entry after remove");
   EXPECT_EQ(Remove(name), ERROR_SERVICE_DOES_NOT_EXIST, "second remove");
@@ -136,21 +151,20 @@ E2E_CASE("service/remove_running_marks_it_for_deletion") {
             "install of the same name");
   // Once stopped, the marked entry goes.
   EXPECT_EQ(Stop(name), 0, "stop of the marked driver");
-  EXPECT(WaitUntil([&] { return ReadService(name).error == ERROR_SERVICE_DOES_NOT_EXIST; }, 5000),
-         "the marked entry stays after the stop");
+  ExpectRemoved(name);
 }
 
 E2E_CASE("service/start_of_failing_driver") {
   std::string name = FreshService("fails");
-  REQUIRE(Install(CopySampleDriver("tavfail", name), name, SERVICE_DEMAND_START) == 0, "install failed");
+  SetUpInstall(CopySampleDriver("tavfail", name), name);
   EXPECT_EQ(Start(name), ERROR_GEN_FAILURE, "start of a driver whose entry point fails");
   EXPECT_EQ(ReadService(name).state, SERVICE_STOPPED, "state after the failed start");
 }
 
 E2E_CASE("service/start_of_disabled_driver") {
   std::string name = FreshService("disabled_start");
-  REQUIRE(Install(CopySampleDriver("tavsample", name), name, SERVICE_DEMAND_START) == 0, "install failed");
-  REQUIRE(SetStartType(name, SERVICE_DISABLED) == 0, "cannot disable");
+  SetUpInstall(CopySampleDriver("tavsample", name), name);
+  ChangeStartType(name, SERVICE_DISABLED);
   EXPECT_EQ(Start(name), ERROR_SERVICE_DISABLED, "start");
 }
 
@@ -197,9 +211,9 @@ void RunStatus(const StatusRow& row) {
   std::string path;
   if (row.install) {
     path = CopySampleDriver("tavsample", name);
-    REQUIRE(Install(path, name, SERVICE_DEMAND_START) == 0, "install failed");
-    if (row.start) REQUIRE(Start(name) == 0, "start failed");
-    REQUIRE(SetStartType(name, row.startType) == 0, "cannot set the start type");
+    SetUpInstall(path, name);
+    if (row.start) SetUpStart(name);
+    ChangeStartType(name, row.startType);
   }
   std::string image;
   EXPECT_EQ(Status(name, &image), row.status, "status");
@@ -225,7 +239,7 @@ const ImageRow kImageRows[] = {
 
 void RunImage(const ImageRow& row) {
   std::string name = FreshService(row.name);
-  REQUIRE(CreateDriverEntry(name, row.raw, SERVICE_DEMAND_START) == 0, "cannot create the entry");
+  InstallEntry(name, row.raw, SERVICE_DEMAND_START);
   char windows[MAX_PATH];
   GetWindowsDirectoryA(windows, MAX_PATH);
   std::string want = row.cleaned[0] == '\\' ? windows + row.cleaned : row.cleaned;

@@ -14,8 +14,6 @@ const char UsageText[] =
     "\t/s\tno message boxes on error\n"
     "\t/m\tmove driver to installation directory";
 
-const char PathTooLongText[] = "Driver path is too long (at most 259 characters)";
-
 namespace {
 
 struct Switch {
@@ -34,13 +32,12 @@ bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 // one-character token included, is taken from the current directory.
 bool IsRelative(const char* token) { return token[0] != '\\' && token[1] != ':'; }
 
-// A path cut to fit would make every later step act on a different file, so the line is refused.
+}  // namespace
+
 int RefuseLongPath() {
   MessageBoxA(NULL, PathTooLongText, AppCaption, MB_ICONERROR);
   return 0;
 }
-
-}  // namespace
 
 bool ComposeDriverPath(const char* token, const char* currentDirectory, char* out, size_t outSize) {
   size_t length = 0;
@@ -82,8 +79,11 @@ int ParseCommandLine(const char* line) {
     }
 
     char directory[PATH_BUFFER] = "";
-    if (IsRelative(token) && GetCurrentDirectoryA(PATH_BUFFER, directory) >= PATH_BUFFER)
-      return RefuseLongPath();  // the directory alone does not fit
+    if (IsRelative(token)) {
+      // No directory, or one that does not fit, leaves nothing to compose a whole path from.
+      DWORD length = GetCurrentDirectoryA(PATH_BUFFER, directory);
+      if (length == 0 || length >= PATH_BUFFER) return RefuseLongPath();
+    }
     if (!ComposeDriverPath(token, directory, DriverPath, PATH_BUFFER)) return RefuseLongPath();
   }
 }

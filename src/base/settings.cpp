@@ -26,7 +26,16 @@ DWORD ReadSetting(const char* section, const char* key, char (&buffer)[PATH_BUFF
     buffer[0] = 0;
     return 0;
   }
-  return GetPrivateProfileStringA(section, key, "", buffer, PATH_BUFFER, SettingsPath);
+  // One character more than a value may have: the platform cuts a longer value to fit, and a cut
+  // value is told from a whole one only by filling the larger buffer.
+  char probe[PATH_BUFFER + 1];
+  DWORD length = GetPrivateProfileStringA(section, key, "", probe, sizeof probe, SettingsPath);
+  if (length >= PATH_BUFFER) {
+    buffer[0] = 0;
+    return SETTING_TOO_LONG;
+  }
+  CopyWhole(buffer, PATH_BUFFER, probe);
+  return length;
 }
 
 void WriteSetting(const char* section, const char* key, const char* value) {

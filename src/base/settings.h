@@ -9,8 +9,11 @@
 // when the result would not fit in 259 characters; the run then has no settings file.
 bool MakeSettingsPath(const char* modulePath, char* out, size_t outSize);
 
-// Reads one key of the settings file; returns the number of
-// characters read, 0 for no value (also when the run has no settings file).
+// What ReadSetting answers for a value longer than 259 characters: it is not handed out cut.
+enum { SETTING_TOO_LONG = PATH_BUFFER };
+
+// Reads one key of the settings file; returns the number of characters read, 0 for no value
+// (also when the run has no settings file), or SETTING_TOO_LONG with buffer empty.
 DWORD ReadSetting(const char* section, const char* key, char (&buffer)[PATH_BUFFER]);
 
 // Stores a key, or deletes it when value is null. Skipped when the run has no settings file.

@@ -60,12 +60,6 @@ ResultCode CleanImagePath(const char* raw, const char* windowsDirectory, char* o
   return ERROR_FILENAME_EXCED_RANGE;
 }
 
-struct DriverState {
-  DWORD startType;
-  DWORD running;
-  char imagePath[PATH_BUFFER];
-};
-
 // The cleaned image path of a configuration. The Windows directory is asked for only when the
 // path is resolved against it.
 static ResultCode ResolveImagePath(const char* raw, char (&out)[PATH_BUFFER]) {
@@ -82,7 +76,7 @@ static ResultCode ResolveImagePath(const char* raw, char (&out)[PATH_BUFFER]) {
 
 // Reads configuration and state of an open service into state. The buffer is released on every
 // path, after the last error has been read.
-static ResultCode ReadDriverState(SC_HANDLE service, DriverState* state) {
+static ResultCode ReadDriverState(SC_HANDLE service, DriverEntry* state) {
   HLOCAL buffer = LocalAlloc(LMEM_ZEROINIT, CONFIG_BUFFER);
   if (!buffer) return GetLastError();
 
@@ -92,6 +86,7 @@ static ResultCode ReadDriverState(SC_HANDLE service, DriverState* state) {
   if (!QueryServiceConfigA(service, config, CONFIG_BUFFER, &needed)) {
     result = GetLastError();
   } else {
+    state->serviceType = config->dwServiceType;
     state->startType = config->dwStartType;
     result = ResolveImagePath(config->lpBinaryPathName ? config->lpBinaryPathName : "", state->imagePath);
     // A path that does not fit has failed the query already, so no status is asked for. A
@@ -104,11 +99,13 @@ static ResultCode ReadDriverState(SC_HANDLE service, DriverState* state) {
   return result;
 }
 
-ResultCode QueryDriver(const char* serviceName, DWORD* startType, DWORD* running, char (*imagePath)[PATH_BUFFER]) {
-  if (running) *running = 0;
-  if (imagePath) (*imagePath)[0] = 0;
+bool IsDriverType(DWORD serviceType) {
+  return serviceType == SERVICE_KERNEL_DRIVER || serviceType == SERVICE_FILE_SYSTEM_DRIVER;
+}
 
-  DriverState state;
+ResultCode QueryDriverEntry(const char* serviceName, DriverEntry* entry) {
+  DriverEntry state;
+  state.serviceType = 0;
   state.startType = 0;
   state.running = 0;
   state.imagePath[0] = 0;
@@ -121,12 +118,27 @@ ResultCode QueryDriver(const char* serviceName, DWORD* startType, DWORD* running
     result = ReadDriverState(service, &state);
     CloseServiceHandle(service);
   }
+  // A failure leaves nothing half read.
+  if (result != 0) {
+    state.serviceType = 0;
+    state.startType = 0;
+    state.running = 0;
+    state.imagePath[0] = 0;
+  }
+  *entry = state;
+  return result;
+}
 
+ResultCode QueryDriver(const char* serviceName, DWORD* startType, DWORD* running, char (*imagePath)[PATH_BUFFER]) {
+  if (running) *running = 0;
+  if (imagePath) (*imagePath)[0] = 0;
+  DriverEntry entry;
+  ResultCode result = QueryDriverEntry(serviceName, &entry);
   // The outputs change only on success, so every failure leaves them as they started.
   if (result == 0) {
-    if (startType) *startType = state.startType;
-    if (running) *running = state.running;
-    if (imagePath) CopyWhole(*imagePath, PATH_BUFFER, state.imagePath);  // same size
+    if (startType) *startType = entry.startType;
+    if (running) *running = entry.running;
+    if (imagePath) CopyWhole(*imagePath, PATH_BUFFER, entry.imagePath);  // same size
   }
   return result;
 }

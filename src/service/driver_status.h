@@ -11,6 +11,21 @@ enum {
   RESULT_RUNNING = 2001,
 };
 
+// What the Service Control Manager holds for one entry.
+struct DriverEntry {
+  DWORD serviceType;
+  DWORD startType;
+  DWORD running;                // 1 when its state is SERVICE_RUNNING
+  char imagePath[PATH_BUFFER];  // cleaned: the file that the system loads
+};
+
+// A kernel or file-system driver: the only kinds of entry that this program replaces or copies over.
+bool IsDriverType(DWORD serviceType);
+
+// Fills entry (all zero and empty on failure). Returns 0 or the platform's error; 206 when the
+// image path does not fit.
+ResultCode QueryDriverEntry(const char* serviceName, DriverEntry* entry);
+
 // Queries start type, running flag and the cleaned image path. Absent (null) outputs are left
 // alone. Returns 0 or the platform's error; 206 when the image path does not fit. On
 // every failure the running flag is 0, the image path empty and the start type untouched.

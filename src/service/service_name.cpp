@@ -23,7 +23,7 @@ static const unsigned char* OemLeadByteTable() {
   return OemLeadBytes;
 }
 
-void DeriveServiceNameWith(const char* path, char (&name)[PATH_BUFFER], const unsigned char* leadBytes) {
+DWORD DeriveServiceNameWith(const char* path, char (&name)[PATH_BUFFER], const unsigned char* leadBytes) {
   const unsigned char* p = reinterpret_cast<const unsigned char*>(path);
   // Any byte before a colon counts as a drive.
   if (p[0] && p[1] == ':') p += 2;
@@ -45,8 +45,7 @@ void DeriveServiceNameWith(const char* path, char (&name)[PATH_BUFFER], const un
   }
   const unsigned char* end = dot ? dot : p;
 
-  // Whole characters only: one that would pass the limit is left out, and so is a lead byte
-  // without its trail byte at the end of the text.
+  // Whole characters only: a lead byte without its trail byte at the end of the text is left out.
   size_t length = 0;
   for (const unsigned char* c = start; c < end;) {
     size_t size = 1;
@@ -54,11 +53,17 @@ void DeriveServiceNameWith(const char* path, char (&name)[PATH_BUFFER], const un
       if (!c[1]) break;
       size = 2;
     }
-    if (length + size > MAX_SERVICE_NAME) break;
+    if (length + size > MAX_SERVICE_NAME) {
+      name[0] = 0;
+      return ERROR_INVALID_NAME;
+    }
     for (size_t i = 0; i < size; ++i) name[length++] = static_cast<char>(c[i]);
     c += size;
   }
   name[length] = 0;
+  return 0;
 }
 
-void DeriveServiceName(const char* path, char (&name)[PATH_BUFFER]) { DeriveServiceNameWith(path, name, OemLeadByteTable()); }
+DWORD DeriveServiceName(const char* path, char (&name)[PATH_BUFFER]) {
+  return DeriveServiceNameWith(path, name, OemLeadByteTable());
+}

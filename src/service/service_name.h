@@ -7,9 +7,11 @@
 
 enum { MAX_SERVICE_NAME = 255 };
 
-// Derives the name from path into name. Splits the path into characters
-// by the lead bytes of the system's OEM code page, read once on first use.
-void DeriveServiceName(const char* path, char (&name)[PATH_BUFFER]);
+// Derives the name from path into name. Splits the path into characters by the lead bytes of the
+// system's OEM code page, read once on first use. A name longer than MAX_SERVICE_NAME would have
+// to be cut into another driver's name: it is refused with ERROR_INVALID_NAME and name is empty.
+// Returns 0 otherwise.
+DWORD DeriveServiceName(const char* path, char (&name)[PATH_BUFFER]);
 
 // The same with an explicit lead-byte table (256 entries, non-zero for a lead byte).
-void DeriveServiceNameWith(const char* path, char (&name)[PATH_BUFFER], const unsigned char* leadBytes);
+DWORD DeriveServiceNameWith(const char* path, char (&name)[PATH_BUFFER], const unsigned char* leadBytes);

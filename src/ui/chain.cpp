@@ -51,10 +51,14 @@ bool GateHolds(Gate gate, const RunModeFlags& mode, bool autoStart) {
 
 }  // namespace
 
+ResultCode LastInstallResult = ERROR_SERVICE_DOES_NOT_EXIST;
+
 bool FailureStopsChain(const RunModeFlags& mode) { return !mode.silent && !mode.confirm; }
 
-ChainOutcome NextChainStep(WORD step, const RunModeFlags& mode, bool autoStart, ResultCode result) {
+ChainOutcome NextChainStep(WORD step, const RunModeFlags& mode, bool autoStart, ResultCode result,
+                           ResultCode installResult) {
   ChainOutcome outcome = {false, 0, nullptr, false, 0};
+  if (step == IDC_START && mode.install && result == 0) result = installResult;
   for (const ChainRow& row : kChain) {
     if (row.step != step || !GateHolds(row.gate, mode, autoStart)) continue;
     if (result != 0 && FailureStopsChain(mode)) {

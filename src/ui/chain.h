@@ -21,12 +21,19 @@ struct ChainOutcome {
   INT_PTR endValue;
 };
 
-// What follows step (CHAIN_STARTUP, IDC_INSTALL, IDC_START, IDC_STOP or IDC_REMOVE) once it has
-// run and been reported. autoStart: the Install step created the service with automatic start.
-// result: the step's own outcome (0 for start-up). With nothing to post and no end, the dialog
-// stays open for the user.
+// The latest Install step's outcome in this dialog, for the install chain's last step: set by
+// start-up to "nothing installed yet" and by every Install step.
+extern ResultCode LastInstallResult;
+
 // Whether a failed step stops a chain under these switches: without silent and confirm it does,
 // and the user then needs the visible dialog. The reporter shows the dialog by this answer.
 bool FailureStopsChain(const RunModeFlags& mode);
 
-ChainOutcome NextChainStep(WORD step, const RunModeFlags& mode, bool autoStart, ResultCode result);
+// What follows step (CHAIN_STARTUP, IDC_INSTALL, IDC_START, IDC_STOP or IDC_REMOVE) once it has
+// run and been reported. autoStart: the Install step created the service with automatic start.
+// result: the step's own outcome (0 for start-up). installResult: the outcome of the latest
+// Install step, which the install chain's Start step answers for too: a start of an entry that
+// this run did not install is no successful install. With nothing to post and no end, the dialog
+// stays open for the user.
+ChainOutcome NextChainStep(WORD step, const RunModeFlags& mode, bool autoStart, ResultCode result,
+                           ResultCode installResult = 0);

@@ -3,6 +3,7 @@
 #include "base/globals.h"
 #include "base/text.h"
 #include "resource.h"
+#include "service/service_name.h"
 #include "ui/report.h"
 
 namespace {
@@ -21,6 +22,26 @@ ResultCode CopyIntoPlace(const char* from, const char* to) {
 
 }  // namespace
 
+MovePlace ChooseMovePlace(ResultCode status, const DriverEntry& entry, const char* name, ResultCode* refusal) {
+  *refusal = 0;
+  switch (status) {
+    case ERROR_SERVICE_DOES_NOT_EXIST:
+      return MOVE_INTO_DRIVERS;
+    case RESULT_RUNNING:
+    case RESULT_INSTALLED_STOPPED:
+    case ERROR_SERVICE_DISABLED: {
+      char imageName[PATH_BUFFER];
+      if (IsDriverType(entry.serviceType) && DeriveServiceName(entry.imagePath, imageName) == 0 &&
+          EqualIgnoringAsciiCase(imageName, name))
+        return MOVE_OVER_IMAGE;
+      *refusal = ERROR_SERVICE_EXISTS;
+      return MOVE_REFUSED;
+    }
+  }
+  *refusal = status;
+  return MOVE_REFUSED;
+}
+
 bool MakeMoveDestination(const char* imagePath, const char* systemDirectory, const char* name,
                          char (&out)[PATH_BUFFER]) {
   size_t length = 0;
@@ -33,23 +54,33 @@ bool MakeMoveDestination(const char* imagePath, const char* systemDirectory, con
   return fits;
 }
 
-void MoveDriverFile(HWND dialog, const char* name, const char* imagePath, ResultCode queryStatus) {
-  char destination[PATH_BUFFER];
-  // A place that cannot be named in full is refused like a failed copy: a cut path, or the
-  // drivers directory in place of an installed image, would put the file where nothing loads it.
-  bool known = queryStatus != ERROR_FILENAME_EXCED_RANGE;
-  if (known) {
-    char systemDirectory[PATH_BUFFER] = "";
-    if (!imagePath[0]) GetSystemDirectoryA(systemDirectory, PATH_BUFFER);
-    known = MakeMoveDestination(imagePath, systemDirectory, name, destination);
+// The place as a whole path, or why there is none: a cut path, or the drivers directory in place
+// of an installed image, would put the file where nothing loads it.
+static ResultCode FindMoveDestination(const char* name, const DriverEntry& entry, ResultCode status,
+                                      char (&destination)[PATH_BUFFER]) {
+  ResultCode refusal;
+  MovePlace place = ChooseMovePlace(status, entry, name, &refusal);
+  if (place == MOVE_REFUSED) return refusal;
+  char systemDirectory[PATH_BUFFER] = "";
+  if (place == MOVE_INTO_DRIVERS) {
+    UINT length = GetSystemDirectoryA(systemDirectory, PATH_BUFFER);
+    if (length == 0) return GetLastError();
+    if (length >= PATH_BUFFER) return ERROR_FILENAME_EXCED_RANGE;
   }
-  if (!known) {
-    ReportResult(dialog, IDC_INSTALL, ERROR_FILENAME_EXCED_RANGE, name);
+  const char* image = place == MOVE_OVER_IMAGE ? entry.imagePath : "";
+  return MakeMoveDestination(image, systemDirectory, name, destination) ? 0 : ERROR_FILENAME_EXCED_RANGE;
+}
+
+void MoveDriverFile(HWND dialog, const char* name, const DriverEntry& entry, ResultCode status) {
+  char destination[PATH_BUFFER];
+  ResultCode code = FindMoveDestination(name, entry, status, destination);
+  if (code) {
+    ReportResult(dialog, IDC_INSTALL, code, name);
     return;
   }
   if (EqualIgnoringAsciiCase(DriverPath, destination)) return;
 
-  ResultCode code = CopyIntoPlace(DriverPath, destination);
+  code = CopyIntoPlace(DriverPath, destination);
   if (code) {
     ReportResult(dialog, IDC_INSTALL, code, name);
     return;

@@ -5,9 +5,13 @@
 #include <windows.h>
 
 #include "base/globals.h"
+#include "service/service_control.h"
 
-// Reads the path box into DriverPath.
-void ReadPathBox(HWND dialog);
+// Reads the path box into path (DriverPath). A text longer than 259 characters is refused with
+// ERROR_FILENAME_EXCED_RANGE and path keeps what it held: a cut path names another file.
+ResultCode ReadPathBox(HWND dialog, char (&path)[PATH_BUFFER]);
 
-// Reads the path box into path (DriverPath) and derives the service name from it.
-void GetServiceName(HWND dialog, char (&path)[PATH_BUFFER], char (&name)[PATH_BUFFER]);
+// Reads the path box into path (DriverPath) and derives the service name from it. Returns 0, the
+// refusal of ReadPathBox, or ERROR_INVALID_NAME for a name that would have to be cut; name is
+// empty on a refusal.
+ResultCode GetServiceName(HWND dialog, char (&path)[PATH_BUFFER], char (&name)[PATH_BUFFER]);

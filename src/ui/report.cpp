@@ -58,6 +58,11 @@ void ComposeReport(WORD command, DWORD code, const char* name, bool dialogVisibl
     Append(text, length, "'");
   }
   if (length) Append(text, length, ": ");
+  // A refused path reads as the command line's refusal does; the catalogue has no text for it.
+  if (code == ERROR_FILENAME_EXCED_RANGE) {
+    Append(text, length, PathTooLongText);
+    return;
+  }
   if (AppendCatalogueText(text, length, code, lookup)) return;
 
   char formatted[16];  // " (ffffffff)" at most

@@ -2,7 +2,6 @@
 
 #include "base/globals.h"
 #include "resource.h"
-#include "service/driver_status.h"
 #include "ui/path_box.h"
 #include "ui/report.h"
 
@@ -11,9 +10,15 @@ void EnableStartupChoice(HWND dialog, BOOL enable) {
   EnableWindow(GetDlgItem(dialog, IDC_AUTOMATIC), enable);
 }
 
-ResultCode RefreshDriverStatus(HWND dialog, bool show, char (&name)[PATH_BUFFER], char (&imagePath)[PATH_BUFFER]) {
-  GetServiceName(dialog, DriverPath, name);
-  ResultCode status = QueryDriverStatus(name, &imagePath);
+ResultCode RefreshDriverStatus(HWND dialog, bool show, char (&name)[PATH_BUFFER], DriverEntry* entry) {
+  ResultCode refused = GetServiceName(dialog, DriverPath, name);
+  if (refused) {
+    *entry = DriverEntry();
+    if (show) ReportResult(dialog, 0, refused, name);
+    return refused;
+  }
+  ResultCode query = QueryDriverEntry(name, entry);
+  ResultCode status = MapDriverStatus(query, entry->running, entry->startType);
   if (show) {
     ReportResult(dialog, 0, status, name);
     // The start type is fixed once the driver is installed.

@@ -2,7 +2,8 @@
 
 #include <cstring>
 
-#include "app/globals.h"
+#include "base/globals.h"
+#include "base/text.h"
 
 const char UsageText[] =
     "Usage: TAVRIN [options] [driver filename]\n\n"
@@ -12,8 +13,6 @@ const char UsageText[] =
     "\t/c\tconfirm operation (on success)\n"
     "\t/s\tno message boxes on error\n"
     "\t/m\tmove driver to installation directory";
-
-const char PathTooLongText[] = "Driver path is too long (at most 259 characters)";
 
 namespace {
 
@@ -33,25 +32,21 @@ bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 // one-character token included, is taken from the current directory.
 bool IsRelative(const char* token) { return token[0] != '\\' && token[1] != ':'; }
 
-// A path cut to fit would make every later step act on a different file, so the line is refused.
+}  // namespace
+
 int RefuseLongPath() {
   MessageBoxA(NULL, PathTooLongText, AppCaption, MB_ICONERROR);
   return 0;
 }
 
-}  // namespace
-
 bool ComposeDriverPath(const char* token, const char* currentDirectory, char* out, size_t outSize) {
-  size_t tokenLength = strlen(token);
-  bool relative = IsRelative(token);
-  size_t prefix = relative ? strlen(currentDirectory) + 1 : 0;
-  if (prefix + tokenLength + 1 > outSize) return false;
-  if (relative) {
-    memcpy(out, currentDirectory, prefix - 1);
-    out[prefix - 1] = '\\';
-  }
-  memcpy(out + prefix, token, tokenLength + 1);
-  return true;
+  size_t length = 0;
+  if (outSize) out[0] = 0;
+  bool fits = !IsRelative(token) || (AppendWhole(out, outSize, length, currentDirectory) &&
+                                     AppendWhole(out, outSize, length, "\\"));
+  fits = fits && AppendWhole(out, outSize, length, token);
+  if (!fits && outSize) out[0] = 0;
+  return fits;
 }
 
 int ParseCommandLine(const char* line) {
@@ -84,8 +79,11 @@ int ParseCommandLine(const char* line) {
     }
 
     char directory[PATH_BUFFER] = "";
-    if (IsRelative(token) && GetCurrentDirectoryA(PATH_BUFFER, directory) >= PATH_BUFFER)
-      return RefuseLongPath();  // the directory alone does not fit
+    if (IsRelative(token)) {
+      // No directory, or one that does not fit, leaves nothing to compose a whole path from.
+      DWORD length = GetCurrentDirectoryA(PATH_BUFFER, directory);
+      if (length == 0 || length >= PATH_BUFFER) return RefuseLongPath();
+    }
     if (!ComposeDriverPath(token, directory, DriverPath, PATH_BUFFER)) return RefuseLongPath();
   }
 }

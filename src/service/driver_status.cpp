@@ -4,24 +4,13 @@
 
 #include <cstring>
 
-#include "app/globals.h"
+#include "base/globals.h"
+#include "base/text.h"
 
 // Fixed, never grown: a configuration that needs more fails with ERROR_INSUFFICIENT_BUFFER.
 enum { CONFIG_BUFFER = 4096 };
 
 static const char SystemRootPrefix[] = "\\SystemRoot\\";
-
-// The kernel takes the prefix in any case; only the letters A to Z are folded.
-static bool StartsWithSystemRoot(const char* path) {
-  for (size_t i = 0; SystemRootPrefix[i]; ++i) {
-    char c = path[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    char p = SystemRootPrefix[i];
-    if (p >= 'a' && p <= 'z') p = static_cast<char>(p - 'a' + 'A');
-    if (c != p) return false;
-  }
-  return true;
-}
 
 // How an image path names its file, and the part of it that is kept.
 enum ImagePathForm {
@@ -39,7 +28,8 @@ static ImagePathForm ClassifyImagePath(const char* raw, const char** rest) {
     if (colon > raw) *rest = colon - 1;
     return IMAGE_AS_IS;
   }
-  if (StartsWithSystemRoot(raw)) {
+  // The kernel takes the prefix in any case.
+  if (StartsWithIgnoringAsciiCase(raw, SystemRootPrefix)) {
     *rest = raw + sizeof SystemRootPrefix - 2;  // from the backslash after SystemRoot
     return IMAGE_SYSTEM_ROOT;
   }
@@ -60,29 +50,19 @@ ResultCode CleanImagePath(const char* raw, const char* windowsDirectory, char* o
   const char* head = form == IMAGE_AS_IS || !windowsDirectory ? "" : windowsDirectory;
   const char* joint = form == IMAGE_RELATIVE ? "\\" : "";
 
-  size_t headLength = strlen(head);
-  size_t jointLength = strlen(joint);
-  size_t restLength = strlen(rest);
   // The result names the file that a move copies over, so it is never cut.
-  if (headLength + jointLength + restLength + 1 > outSize) {
-    if (outSize) out[0] = 0;
-    return ERROR_FILENAME_EXCED_RANGE;
-  }
-  memcpy(out, head, headLength);
-  memcpy(out + headLength, joint, jointLength);
-  memcpy(out + headLength + jointLength, rest, restLength + 1);
-  return 0;
+  size_t length = 0;
+  if (outSize) out[0] = 0;
+  if (AppendWhole(out, outSize, length, head) && AppendWhole(out, outSize, length, joint) &&
+      AppendWhole(out, outSize, length, rest))
+    return 0;
+  if (outSize) out[0] = 0;
+  return ERROR_FILENAME_EXCED_RANGE;
 }
-
-struct DriverState {
-  DWORD startType;
-  DWORD running;
-  char imagePath[PATH_BUFFER];
-};
 
 // The cleaned image path of a configuration. The Windows directory is asked for only when the
 // path is resolved against it.
-static ResultCode ResolveImagePath(const char* raw, char* out) {
+static ResultCode ResolveImagePath(const char* raw, char (&out)[PATH_BUFFER]) {
   char windowsDirectory[PATH_BUFFER];
   windowsDirectory[0] = 0;
   if (ImagePathNeedsWindowsDirectory(raw)) {
@@ -96,7 +76,7 @@ static ResultCode ResolveImagePath(const char* raw, char* out) {
 
 // Reads configuration and state of an open service into state. The buffer is released on every
 // path, after the last error has been read.
-static ResultCode ReadDriverState(SC_HANDLE service, DriverState* state) {
+static ResultCode ReadDriverState(SC_HANDLE service, DriverEntry* state) {
   HLOCAL buffer = LocalAlloc(LMEM_ZEROINIT, CONFIG_BUFFER);
   if (!buffer) return GetLastError();
 
@@ -106,6 +86,7 @@ static ResultCode ReadDriverState(SC_HANDLE service, DriverState* state) {
   if (!QueryServiceConfigA(service, config, CONFIG_BUFFER, &needed)) {
     result = GetLastError();
   } else {
+    state->serviceType = config->dwServiceType;
     state->startType = config->dwStartType;
     result = ResolveImagePath(config->lpBinaryPathName ? config->lpBinaryPathName : "", state->imagePath);
     // A path that does not fit has failed the query already, so no status is asked for. A
@@ -118,11 +99,13 @@ static ResultCode ReadDriverState(SC_HANDLE service, DriverState* state) {
   return result;
 }
 
-ResultCode QueryDriver(const char* serviceName, DWORD* startType, DWORD* running, char* imagePath) {
-  if (running) *running = 0;
-  if (imagePath) imagePath[0] = 0;
+bool IsDriverType(DWORD serviceType) {
+  return serviceType == SERVICE_KERNEL_DRIVER || serviceType == SERVICE_FILE_SYSTEM_DRIVER;
+}
 
-  DriverState state;
+ResultCode QueryDriverEntry(const char* serviceName, DriverEntry* entry) {
+  DriverEntry state;
+  state.serviceType = 0;
   state.startType = 0;
   state.running = 0;
   state.imagePath[0] = 0;
@@ -135,12 +118,27 @@ ResultCode QueryDriver(const char* serviceName, DWORD* startType, DWORD* running
     result = ReadDriverState(service, &state);
     CloseServiceHandle(service);
   }
+  // A failure leaves nothing half read.
+  if (result != 0) {
+    state.serviceType = 0;
+    state.startType = 0;
+    state.running = 0;
+    state.imagePath[0] = 0;
+  }
+  *entry = state;
+  return result;
+}
 
+ResultCode QueryDriver(const char* serviceName, DWORD* startType, DWORD* running, char (*imagePath)[PATH_BUFFER]) {
+  if (running) *running = 0;
+  if (imagePath) (*imagePath)[0] = 0;
+  DriverEntry entry;
+  ResultCode result = QueryDriverEntry(serviceName, &entry);
   // The outputs change only on success, so every failure leaves them as they started.
   if (result == 0) {
-    if (startType) *startType = state.startType;
-    if (running) *running = state.running;
-    if (imagePath) strcpy(imagePath, state.imagePath);
+    if (startType) *startType = entry.startType;
+    if (running) *running = entry.running;
+    if (imagePath) CopyWhole(*imagePath, PATH_BUFFER, entry.imagePath);  // same size
   }
   return result;
 }
@@ -152,7 +150,7 @@ ResultCode MapDriverStatus(ResultCode query, DWORD running, DWORD startType) {
   return RESULT_INSTALLED_STOPPED;
 }
 
-ResultCode QueryDriverStatus(const char* serviceName, char* imagePath) {
+ResultCode QueryDriverStatus(const char* serviceName, char (*imagePath)[PATH_BUFFER]) {
   DWORD startType = 0;
   DWORD running = 0;
   ResultCode query = QueryDriver(serviceName, &startType, &running, imagePath);

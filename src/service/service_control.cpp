@@ -4,7 +4,8 @@
 // may change it.
 #include "service/service_control.h"
 
-#include "app/globals.h"
+#include "base/globals.h"
+#include "service/driver_status.h"
 
 void OpenServiceManager() { ScmHandle = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS); }
 
@@ -54,3 +55,26 @@ ResultCode StopDriver(const char* serviceName) { return OnService(serviceName, S
 
 // A running driver is not stopped first: the platform marks its entry, and the caller decides.
 ResultCode RemoveDriver(const char* serviceName) { return OnService(serviceName, Delete); }
+
+ResultCode ClearWayForDriver(const char* serviceName) {
+  SC_HANDLE service = OpenServiceA(ScmHandle, serviceName, SERVICE_ALL_ACCESS);
+  if (!service) return 0;  // nothing of that name to clear, or nothing this run may touch
+
+  ResultCode result = 0;
+  SERVICE_STATUS status;
+  if (!QueryServiceStatus(service, &status)) {
+    result = GetLastError();
+  } else if (IsDriverType(status.dwServiceType)) {
+    ControlService(service, SERVICE_CONTROL_STOP, &status);
+    // Asked once, after the stop: Windows refuses to stop a driver without an unload routine,
+    // while Wine accepts the stop and leaves it running. Both keep it loaded.
+    if (!QueryServiceStatus(service, &status))
+      result = GetLastError();
+    else if (status.dwCurrentState != SERVICE_STOPPED)
+      result = RESULT_RUNNING;
+    else
+      DeleteService(service);
+  }
+  CloseServiceHandle(service);
+  return result;
+}

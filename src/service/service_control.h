@@ -15,3 +15,11 @@ ResultCode InstallDriver(const char* driverPath, const char* serviceName, DWORD 
 ResultCode StartDriver(const char* serviceName);
 ResultCode StopDriver(const char* serviceName);
 ResultCode RemoveDriver(const char* serviceName);
+
+// Clears the way for a new driver entry of this name, as the install switch asks: an entry that
+// is a driver is stopped and, once it no longer runs, removed; any other entry is left exactly as
+// it is, so that the create fails on it. Returns 0 to go on with the create, RESULT_RUNNING when
+// the driver still runs after the stop (its entry is kept: removing it would only mark it), or the
+// error of a status query that failed. The stop's and the removal's own outcomes are not looked
+// at: the create that follows says what matters.
+ResultCode ClearWayForDriver(const char* serviceName);

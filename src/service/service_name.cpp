@@ -2,8 +2,6 @@
 // lead bytes, so that a trail byte equal to '\\', '/' or '.' is never taken for a separator.
 #include "service/service_name.h"
 
-#include "app/globals.h"
-#include "resource.h"
 
 // The OEM code page does not change while the program runs: its lead bytes are read once, on the
 // first name derived, and kept.
@@ -25,7 +23,7 @@ static const unsigned char* OemLeadByteTable() {
   return OemLeadBytes;
 }
 
-void DeriveServiceNameWith(const char* path, char* name, const unsigned char* leadBytes) {
+DWORD DeriveServiceNameWith(const char* path, char (&name)[PATH_BUFFER], const unsigned char* leadBytes) {
   const unsigned char* p = reinterpret_cast<const unsigned char*>(path);
   // Any byte before a colon counts as a drive.
   if (p[0] && p[1] == ':') p += 2;
@@ -47,8 +45,7 @@ void DeriveServiceNameWith(const char* path, char* name, const unsigned char* le
   }
   const unsigned char* end = dot ? dot : p;
 
-  // Whole characters only: one that would pass the limit is left out, and so is a lead byte
-  // without its trail byte at the end of the text.
+  // Whole characters only: a lead byte without its trail byte at the end of the text is left out.
   size_t length = 0;
   for (const unsigned char* c = start; c < end;) {
     size_t size = 1;
@@ -56,17 +53,17 @@ void DeriveServiceNameWith(const char* path, char* name, const unsigned char* le
       if (!c[1]) break;
       size = 2;
     }
-    if (length + size > MAX_SERVICE_NAME) break;
+    if (length + size > MAX_SERVICE_NAME) {
+      name[0] = 0;
+      return ERROR_INVALID_NAME;
+    }
     for (size_t i = 0; i < size; ++i) name[length++] = static_cast<char>(c[i]);
     c += size;
   }
   name[length] = 0;
+  return 0;
 }
 
-void DeriveServiceName(const char* path, char* name) { DeriveServiceNameWith(path, name, OemLeadByteTable()); }
-
-void GetServiceName(HWND dialog, char* path, char* name) {
-  // The platform cuts the box's text to fit and always terminates it.
-  GetDlgItemTextA(dialog, IDC_PATH, path, PATH_BUFFER);
-  DeriveServiceName(path, name);
+DWORD DeriveServiceName(const char* path, char (&name)[PATH_BUFFER]) {
+  return DeriveServiceNameWith(path, name, OemLeadByteTable());
 }

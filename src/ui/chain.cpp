@@ -51,11 +51,20 @@ bool GateHolds(Gate gate, const RunModeFlags& mode, bool autoStart) {
 
 }  // namespace
 
-ChainOutcome NextChainStep(WORD step, const RunModeFlags& mode, bool autoStart, ResultCode result) {
-  ChainOutcome outcome = {0, nullptr, false, 0};
+ResultCode LastInstallResult = ERROR_SERVICE_DOES_NOT_EXIST;
+
+bool FailureStopsChain(const RunModeFlags& mode) { return !mode.silent && !mode.confirm; }
+
+ChainOutcome NextChainStep(WORD step, const RunModeFlags& mode, bool autoStart, ResultCode result,
+                           ResultCode installResult) {
+  ChainOutcome outcome = {false, 0, nullptr, false, 0};
+  if (step == IDC_START && mode.install && result == 0) result = installResult;
   for (const ChainRow& row : kChain) {
     if (row.step != step || !GateHolds(row.gate, mode, autoStart)) continue;
-    if (result != 0 && !mode.silent && !mode.confirm) break;
+    if (result != 0 && FailureStopsChain(mode)) {
+      outcome.stopped = true;
+      break;
+    }
     if (row.next) {
       outcome.post = row.next;
     } else {

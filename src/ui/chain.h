@@ -3,9 +3,9 @@
 
 #include <windows.h>
 
-#include "app/globals.h"
+#include "base/globals.h"
 #include "service/service_control.h"
-#include "service/service_name.h"
+#include "service/service_name.h"  // MAX_SERVICE_NAME
 
 // The step that start-up stands for in the table: it opens a chain.
 enum { CHAIN_STARTUP = 0 };
@@ -14,14 +14,26 @@ enum { CHAIN_STARTUP = 0 };
 enum { CONFIRM_BUFFER = 40 + MAX_SERVICE_NAME + 1 };
 
 struct ChainOutcome {
+  bool stopped;              // a failure stopped the chain: the dialog stays open for the user
   WORD post;                 // the command to post next, 0 for none
   const char* confirmation;  // wsprintfA format of the success box to show before the end, or null
   bool end;                  // end the dialog, with endValue
   INT_PTR endValue;
 };
 
+// The latest Install step's outcome in this dialog, for the install chain's last step: set by
+// start-up to "nothing installed yet" and by every Install step.
+extern ResultCode LastInstallResult;
+
+// Whether a failed step stops a chain under these switches: without silent and confirm it does,
+// and the user then needs the visible dialog. The reporter shows the dialog by this answer.
+bool FailureStopsChain(const RunModeFlags& mode);
+
 // What follows step (CHAIN_STARTUP, IDC_INSTALL, IDC_START, IDC_STOP or IDC_REMOVE) once it has
 // run and been reported. autoStart: the Install step created the service with automatic start.
-// result: the step's own outcome (0 for start-up). With nothing to post and no end, the dialog
+// result: the step's own outcome (0 for start-up). installResult: the outcome of the latest
+// Install step, which the install chain's Start step answers for too: a start of an entry that
+// this run did not install is no successful install. With nothing to post and no end, the dialog
 // stays open for the user.
-ChainOutcome NextChainStep(WORD step, const RunModeFlags& mode, bool autoStart, ResultCode result);
+ChainOutcome NextChainStep(WORD step, const RunModeFlags& mode, bool autoStart, ResultCode result,
+                           ResultCode installResult = 0);

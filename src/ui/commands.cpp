@@ -2,14 +2,13 @@
 
 #include <commdlg.h>
 
-#include <cstring>
-
-#include "app/globals.h"
-#include "app/settings.h"
+#include "base/globals.h"
+#include "base/settings.h"
+#include "base/text.h"
 #include "resource.h"
 #include "service/service_control.h"
-#include "service/service_name.h"
 #include "ui/chain.h"
+#include "ui/path_box.h"
 #include "ui/report.h"
 #include "ui/status_refresh.h"
 
@@ -25,9 +24,8 @@ const char kDriverFilter[] = "Kernel drivers (*.sys)\0*.sys\0All files (*.*)\0*.
 BOOL OpenFileDialog(OPENFILENAMEA* record) {
   static const char kLibrary[] = "\\comdlg32.dll";
   char path[PATH_BUFFER];
-  UINT length = GetSystemDirectoryA(path, PATH_BUFFER);
-  if (length == 0 || length + sizeof kLibrary > PATH_BUFFER) return FALSE;
-  memcpy(path + length, kLibrary, sizeof kLibrary);
+  size_t length = GetSystemDirectoryA(path, PATH_BUFFER);
+  if (length == 0 || length >= PATH_BUFFER || !AppendWhole(path, PATH_BUFFER, length, kLibrary)) return FALSE;
   HMODULE library = LoadLibraryA(path);
   if (!library) return FALSE;
   typedef BOOL(WINAPI * OpenFileName)(OPENFILENAMEA*);
@@ -38,19 +36,17 @@ BOOL OpenFileDialog(OPENFILENAMEA* record) {
   return chosen;
 }
 
-void ReadPathBox(HWND dialog) { GetDlgItemTextA(dialog, IDC_PATH, DriverPath, PATH_BUFFER); }
-
 // The state refresh of Enter and browse; the image path is of no use here.
 void ShowDriverStatus(HWND dialog) {
   char name[PATH_BUFFER];
-  char imagePath[PATH_BUFFER];
-  RefreshDriverStatus(dialog, true, name, imagePath);
+  DriverEntry entry;
+  RefreshDriverStatus(dialog, true, name, &entry);
 }
 
 // After a step's operation and its report: post its successor, or confirm and end. The post
 // comes last, so a box that the report opened never runs a chain step inside its own loop.
 void FinishStep(HWND dialog, WORD step, bool autoStart, ResultCode result, const char* name) {
-  ChainOutcome outcome = NextChainStep(step, RunMode, autoStart, result);
+  ChainOutcome outcome = NextChainStep(step, RunMode, autoStart, result, LastInstallResult);
   if (outcome.post) PostMessageA(dialog, WM_COMMAND, outcome.post, 0);
   if (outcome.confirmation) {
     char text[CONFIRM_BUFFER];  // whole for a name of MAX_SERVICE_NAME characters
@@ -60,16 +56,24 @@ void FinishStep(HWND dialog, WORD step, bool autoStart, ResultCode result, const
   if (outcome.end) EndDialog(dialog, outcome.endValue);
 }
 
+// A path box or a name that does not fit: nothing is done, and the refusal is the step's outcome.
+bool Refused(HWND dialog, WORD step, ResultCode refusal, bool autoStart, const char* name) {
+  if (!refusal) return false;
+  if (step == IDC_INSTALL) LastInstallResult = refusal;
+  ReportResult(dialog, step, refusal, name);
+  FinishStep(dialog, step, autoStart, refusal, name);
+  return true;
+}
+
 void InstallStep(HWND dialog) {
   char name[PATH_BUFFER];
-  GetServiceName(dialog, DriverPath, name);
-  if (RunMode.install) {
-    // An entry of the same name goes first, whatever it was; nobody needs to hear of it.
-    StopDriver(name);
-    RemoveDriver(name);
-  }
   bool autoStart = RunMode.install || IsDlgButtonChecked(dialog, IDC_AUTOMATIC) != BST_UNCHECKED;
-  ResultCode result = InstallDriver(DriverPath, name, autoStart ? SERVICE_AUTO_START : SERVICE_DEMAND_START);
+  if (Refused(dialog, IDC_INSTALL, GetServiceName(dialog, DriverPath, name), autoStart, name)) return;
+  // An entry of the same name goes first when it is a driver that has stopped; anything else
+  // stays, and the create then says why it cannot be made.
+  ResultCode result = RunMode.install ? ClearWayForDriver(name) : 0;
+  if (result == 0) result = InstallDriver(DriverPath, name, autoStart ? SERVICE_AUTO_START : SERVICE_DEMAND_START);
+  LastInstallResult = result;
   ReportResult(dialog, IDC_INSTALL, result, name);
   if (result == 0) EnableStartupChoice(dialog, FALSE);
   FinishStep(dialog, IDC_INSTALL, autoStart, result, name);
@@ -78,7 +82,7 @@ void InstallStep(HWND dialog) {
 // Start and Stop: the one operation on the driver that the box names, its report, what follows.
 void OperationStep(HWND dialog, WORD step, ResultCode (*operation)(const char* serviceName)) {
   char name[PATH_BUFFER];
-  GetServiceName(dialog, DriverPath, name);
+  if (Refused(dialog, step, GetServiceName(dialog, DriverPath, name), false, name)) return;
   ResultCode result = operation(name);
   ReportResult(dialog, step, result, name);
   FinishStep(dialog, step, false, result, name);
@@ -86,7 +90,7 @@ void OperationStep(HWND dialog, WORD step, ResultCode (*operation)(const char* s
 
 void RemoveStep(HWND dialog) {
   char name[PATH_BUFFER];
-  GetServiceName(dialog, DriverPath, name);
+  if (Refused(dialog, IDC_REMOVE, GetServiceName(dialog, DriverPath, name), false, name)) return;
   // An automatic-start driver may be running; the removal says what matters.
   if (IsDlgButtonChecked(dialog, IDC_AUTOMATIC) != BST_UNCHECKED) StopDriver(name);
   ResultCode result = RemoveDriver(name);
@@ -96,7 +100,8 @@ void RemoveStep(HWND dialog) {
 }
 
 void Browse(HWND dialog) {
-  ReadPathBox(dialog);  // the current path is the initial choice
+  // The current path is the initial choice; one too long to be a path is no choice at all.
+  if (ReadPathBox(dialog, DriverPath)) DriverPath[0] = 0;
   OPENFILENAMEA record = {};
   // 76 bytes in the 32-bit build; the 64-bit build needs the same version at its own size.
   record.lStructSize = OPENFILENAME_SIZE_VERSION_400A;
@@ -114,9 +119,8 @@ void Browse(HWND dialog) {
 
 void Close(HWND dialog) {
   CloseServiceManager();
-  ReadPathBox(dialog);
-  // An empty box leaves the remembered path as it was.
-  if (DriverPath[0]) WriteSetting("Recent", "filename", DriverPath);
+  // An empty box leaves the remembered path as it was, and so does one too long to be a path.
+  if (ReadPathBox(dialog, DriverPath) == 0 && DriverPath[0]) WriteSetting("Recent", "filename", DriverPath);
   EndDialog(dialog, 1);
 }
 
@@ -124,10 +128,14 @@ void Close(HWND dialog) {
 
 INT_PTR HandleCommand(HWND dialog, WORD command) {
   switch (command) {
-    case IDOK:  // Enter: no push button is the default
-      ReadPathBox(dialog);
-      if (DriverPath[0]) ShowDriverStatus(dialog);
+    case IDOK: {  // Enter: no push button is the default
+      ResultCode refused = ReadPathBox(dialog, DriverPath);
+      if (refused)
+        ReportResult(dialog, 0, refused, "");
+      else if (DriverPath[0])
+        ShowDriverStatus(dialog);
       return TRUE;
+    }
     case IDCANCEL:  // Close, Escape and the close box
       Close(dialog);
       return TRUE;

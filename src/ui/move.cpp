@@ -1,22 +1,12 @@
 #include "ui/move.h"
 
-#include <cstring>
-
-#include "app/globals.h"
+#include "base/globals.h"
+#include "base/text.h"
 #include "resource.h"
+#include "service/service_name.h"
 #include "ui/report.h"
 
 namespace {
-
-bool AppendPiece(char* out, size_t& length, const char* piece) {
-  size_t n = strlen(piece);
-  if (length + n > PATH_BUFFER - 1) return false;
-  memcpy(out + length, piece, n + 1);
-  length += n;
-  return true;
-}
-
-char FoldAsciiLetter(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // A 32-bit process on 64-bit Windows sees system32 redirected to SysWOW64, while the system
 // loads drivers from the real system32; redirection is off for the copy alone. Where there is
@@ -32,45 +22,70 @@ ResultCode CopyIntoPlace(const char* from, const char* to) {
 
 }  // namespace
 
-bool MakeMoveDestination(const char* imagePath, const char* systemDirectory, const char* name, char* out) {
+MovePlace ChooseMovePlace(ResultCode status, const DriverEntry& entry, const char* name, ResultCode* refusal) {
+  *refusal = 0;
+  switch (status) {
+    case ERROR_SERVICE_DOES_NOT_EXIST:
+      return MOVE_INTO_DRIVERS;
+    case RESULT_RUNNING:
+    case RESULT_INSTALLED_STOPPED:
+    case ERROR_SERVICE_DISABLED: {
+      char imageName[PATH_BUFFER];
+      if (IsDriverType(entry.serviceType) && DeriveServiceName(entry.imagePath, imageName) == 0 &&
+          EqualIgnoringAsciiCase(imageName, name))
+        return MOVE_OVER_IMAGE;
+      *refusal = ERROR_SERVICE_EXISTS;
+      return MOVE_REFUSED;
+    }
+  }
+  *refusal = status;
+  return MOVE_REFUSED;
+}
+
+bool MakeMoveDestination(const char* imagePath, const char* systemDirectory, const char* name,
+                         char (&out)[PATH_BUFFER]) {
   size_t length = 0;
   out[0] = 0;
-  bool fits = imagePath[0] ? AppendPiece(out, length, imagePath)
-                           : AppendPiece(out, length, systemDirectory) && AppendPiece(out, length, "\\drivers\\") &&
-                                 AppendPiece(out, length, name) && AppendPiece(out, length, ".sys");
+  bool fits = imagePath[0] ? AppendWhole(out, PATH_BUFFER, length, imagePath)
+                           : AppendWhole(out, PATH_BUFFER, length, systemDirectory) &&
+                                 AppendWhole(out, PATH_BUFFER, length, "\\drivers\\") &&
+                                 AppendWhole(out, PATH_BUFFER, length, name) && AppendWhole(out, PATH_BUFFER, length, ".sys");
   if (!fits) out[0] = 0;
   return fits;
 }
 
-bool SamePathIgnoringAsciiCase(const char* a, const char* b) {
-  for (;; ++a, ++b) {
-    if (FoldAsciiLetter(*a) != FoldAsciiLetter(*b)) return false;
-    if (!*a) return true;
+// The place as a whole path, or why there is none: a cut path, or the drivers directory in place
+// of an installed image, would put the file where nothing loads it.
+static ResultCode FindMoveDestination(const char* name, const DriverEntry& entry, ResultCode status,
+                                      char (&destination)[PATH_BUFFER]) {
+  ResultCode refusal;
+  MovePlace place = ChooseMovePlace(status, entry, name, &refusal);
+  if (place == MOVE_REFUSED) return refusal;
+  char systemDirectory[PATH_BUFFER] = "";
+  if (place == MOVE_INTO_DRIVERS) {
+    UINT length = GetSystemDirectoryA(systemDirectory, PATH_BUFFER);
+    if (length == 0) return GetLastError();
+    if (length >= PATH_BUFFER) return ERROR_FILENAME_EXCED_RANGE;
   }
+  const char* image = place == MOVE_OVER_IMAGE ? entry.imagePath : "";
+  return MakeMoveDestination(image, systemDirectory, name, destination) ? 0 : ERROR_FILENAME_EXCED_RANGE;
 }
 
-void MoveDriverFile(HWND dialog, const char* name, const char* imagePath, ResultCode queryStatus) {
+void MoveDriverFile(HWND dialog, const char* name, const DriverEntry& entry, ResultCode status) {
   char destination[PATH_BUFFER];
-  // A place that cannot be named in full is refused like a failed copy: a cut path, or the
-  // drivers directory in place of an installed image, would put the file where nothing loads it.
-  bool known = queryStatus != ERROR_FILENAME_EXCED_RANGE;
-  if (known) {
-    char systemDirectory[PATH_BUFFER] = "";
-    if (!imagePath[0]) GetSystemDirectoryA(systemDirectory, PATH_BUFFER);
-    known = MakeMoveDestination(imagePath, systemDirectory, name, destination);
-  }
-  if (!known) {
-    ReportResult(dialog, IDC_INSTALL, ERROR_FILENAME_EXCED_RANGE, name);
+  ResultCode code = FindMoveDestination(name, entry, status, destination);
+  if (code) {
+    ReportResult(dialog, IDC_INSTALL, code, name);
     return;
   }
-  if (SamePathIgnoringAsciiCase(DriverPath, destination)) return;
+  if (EqualIgnoringAsciiCase(DriverPath, destination)) return;
 
-  ResultCode code = CopyIntoPlace(DriverPath, destination);
+  code = CopyIntoPlace(DriverPath, destination);
   if (code) {
     ReportResult(dialog, IDC_INSTALL, code, name);
     return;
   }
   // Every later command, a chain's Install above all, reads the box: it must name the copy.
-  memcpy(DriverPath, destination, strlen(destination) + 1);
+  CopyWhole(DriverPath, PATH_BUFFER, destination);  // both are path buffers
   SetDlgItemTextA(dialog, IDC_PATH, DriverPath);
 }

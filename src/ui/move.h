@@ -3,18 +3,29 @@
 
 #include <windows.h>
 
-#include "service/service_control.h"
+#include "base/globals.h"
+#include "service/driver_status.h"
+
+// Where the copy may go, decided from the status query alone.
+enum MovePlace {
+  MOVE_OVER_IMAGE,        // over the installed driver's own image file
+  MOVE_INTO_DRIVERS,      // not installed: systemDirectory\drivers\<name>.sys
+  MOVE_REFUSED,           // nothing is copied; *refusal says why
+};
+
+// An installed entry is copied over only when it is a driver whose image file bears the
+// service's name (ignoring the case of A to Z): another image would make the next Install derive
+// another service's name, and a non-driver's file is none of this program's business
+// (ERROR_SERVICE_EXISTS). A failed query refuses with its own code, since the place is unknown.
+MovePlace ChooseMovePlace(ResultCode status, const DriverEntry& entry, const char* name, ResultCode* refusal);
 
 // The installation place: the installed image path when there is one, else
 // systemDirectory\drivers\<name>.sys. Returns false, with out empty, when it would not fit in
-// 259 characters (out is a buffer of 260).
-bool MakeMoveDestination(const char* imagePath, const char* systemDirectory, const char* name, char* out);
-
-// Equal paths but for the case of the letters A to Z; no other character is folded.
-bool SamePathIgnoringAsciiCase(const char* a, const char* b);
+// 259 characters.
+bool MakeMoveDestination(const char* imagePath, const char* systemDirectory, const char* name,
+                         char (&out)[PATH_BUFFER]);
 
 // Copies DriverPath to the installation place unless it is there already; on success DriverPath
-// and the path box name the copy, on failure the error is reported as Install's. queryStatus is
-// the status query's result: ERROR_FILENAME_EXCED_RANGE means the installed image path did not
-// fit, so the place is unknown and the move is refused.
-void MoveDriverFile(HWND dialog, const char* name, const char* imagePath, ResultCode queryStatus);
+// and the path box name the copy, on failure or refusal the reason is reported as Install's and
+// the path box keeps the given path. status and entry are the start-up query's.
+void MoveDriverFile(HWND dialog, const char* name, const DriverEntry& entry, ResultCode status);

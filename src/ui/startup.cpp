@@ -1,6 +1,6 @@
 #include "ui/startup.h"
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "resource.h"
 #include "service/service_control.h"
 #include "ui/chain.h"
@@ -29,6 +29,7 @@ bool IsInteractiveStart(const RunModeFlags& mode) {
 
 void StartDialog(HWND dialog) {
   bool interactive = IsInteractiveStart(RunMode);
+  LastInstallResult = ERROR_SERVICE_DOES_NOT_EXIST;  // this dialog has installed nothing yet
   // An unattended start stays hidden: the template has no visible style.
   if (interactive) {
     ShowWindow(dialog, SW_SHOWNORMAL);
@@ -48,9 +49,9 @@ void StartDialog(HWND dialog) {
 
   if (DriverPath[0]) {
     char name[PATH_BUFFER];
-    char imagePath[PATH_BUFFER];
-    ResultCode status = RefreshDriverStatus(dialog, interactive, name, imagePath);
-    if (RunMode.move) MoveDriverFile(dialog, name, imagePath, status);
+    DriverEntry entry;
+    ResultCode status = RefreshDriverStatus(dialog, interactive, name, &entry);
+    if (RunMode.move) MoveDriverFile(dialog, name, entry, status);
   }
 
   // Posted last: a box that reported the move runs its own loop and must find no chain step

@@ -1,9 +1,8 @@
 #include "ui/status_refresh.h"
 
-#include "app/globals.h"
+#include "base/globals.h"
 #include "resource.h"
-#include "service/driver_status.h"
-#include "service/service_name.h"
+#include "ui/path_box.h"
 #include "ui/report.h"
 
 void EnableStartupChoice(HWND dialog, BOOL enable) {
@@ -11,9 +10,15 @@ void EnableStartupChoice(HWND dialog, BOOL enable) {
   EnableWindow(GetDlgItem(dialog, IDC_AUTOMATIC), enable);
 }
 
-ResultCode RefreshDriverStatus(HWND dialog, bool show, char* name, char* imagePath) {
-  GetServiceName(dialog, DriverPath, name);
-  ResultCode status = QueryDriverStatus(name, imagePath);
+ResultCode RefreshDriverStatus(HWND dialog, bool show, char (&name)[PATH_BUFFER], DriverEntry* entry) {
+  ResultCode refused = GetServiceName(dialog, DriverPath, name);
+  if (refused) {
+    *entry = DriverEntry();
+    if (show) ReportResult(dialog, 0, refused, name);
+    return refused;
+  }
+  ResultCode query = QueryDriverEntry(name, entry);
+  ResultCode status = MapDriverStatus(query, entry->running, entry->startType);
   if (show) {
     ReportResult(dialog, 0, status, name);
     // The start type is fixed once the driver is installed.

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "fresh_process.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandTail, int);
@@ -100,11 +100,11 @@ TEST_F(Entry, RunsTheDialogFromItsOwnModule) {
   EXPECT_EQ(reinterpret_cast<HINSTANCE>(0x400000), AppInstance);
 }
 
-TEST_F(Entry, DeletesRunonceAfterANonZeroEndValueOnly) {
+TEST_F(Entry, DeletesRunonceAfterASuccessfulRunOnly) {
   struct {
     INT_PTR endValue;
     bool runonceStays;
-  } const cases[] = {{1, false}, {-1, false}, {0, true}};
+  } const cases[] = {{1, false}, {-1, true}, {0, true}};  // -1: no dialog could be made
   for (const auto& c : cases) {
     SetUp();
     fake::dialogShortcutValue = c.endValue;
@@ -135,11 +135,35 @@ TEST_F(Entry, UsageLineRunsNoDialogAndKeepsRunonce) {
   }
 }
 
-TEST_F(Entry, StoredLineIsCutAt259Characters) {
-  // The 260th character would make the path longer; the stored read cuts it first.
-  fake::SetProfileValue(kIni, "AutoRun", "runonce", "C:\\" + std::string(256, 'a') + "bbbb");
-  Run("");
-  EXPECT_EQ("C:\\" + std::string(256, 'a'), std::string(DriverPath));
+// A stored line is used whole or not at all: a cut one could name another driver.
+TEST_F(Entry, StoredLineThatDoesNotFitIsRefused) {
+  const std::string kFits = "C:\\" + std::string(256, 'a');  // 259 characters
+  struct {
+    const char* what;
+    const char* key;
+    std::string line;
+    bool refused;
+  } const cases[] = {
+      {"runonce of 259 characters", "runonce", kFits, false},
+      {"runonce of 260 characters", "runonce", kFits + "b", true},
+      {"runonce of 5000 characters", "runonce", "/i /s C:\\" + std::string(4990, 'a'), true},
+      {"run of 260 characters", "run", kFits + "b", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    fake::SetProfileValue(kIni, "AutoRun", c.key, c.line);
+    EXPECT_EQ(0, Run("/u C:\\real.sys"));
+    EXPECT_EQ(c.refused ? 0 : 1, fake::dialogRuns);
+    if (c.refused) {
+      ASSERT_EQ(1u, fake::boxes.size());
+      EXPECT_EQ("Driver path is too long (at most 259 characters)", fake::boxes[0].text);
+      EXPECT_EQ("", std::string(DriverPath)) << "nothing of the line was taken";
+      EXPECT_EQ(c.line, fake::ProfileValue(kIni, "AutoRun", c.key)) << "the line stays";
+    } else {
+      EXPECT_EQ(kFits, std::string(DriverPath));
+    }
+  }
 }
 
 TEST_F(Entry, WithoutASettingsFileNothingIsReadOrWritten) {

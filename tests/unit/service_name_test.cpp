@@ -5,11 +5,12 @@
 #include <cstring>
 #include <string>
 
-#include "app/globals.h"
+#include "base/globals.h"
 #include "fake.h"
 #include "fresh_process.h"
 #include "resource.h"
 #include "service/service_name.h"
+#include "ui/path_box.h"
 
 namespace {
 
@@ -38,7 +39,9 @@ std::string Derive(const std::string& path, bool doubleByte) {
   if (path.size() + 1 + sizeof stale <= sizeof buffer) memcpy(buffer + path.size() + 1, stale, sizeof stale);
   char name[PATH_BUFFER];
   memset(name, 0x7e, sizeof name);
-  DeriveServiceNameWith(buffer, name, table.lead);
+  DWORD result = DeriveServiceNameWith(buffer, name, table.lead);
+  // A refusal is the only way to an empty name from a long one, and it always empties the name.
+  if (result) return "refused " + std::to_string(result) + (name[0] ? " with a name left" : "");
   return name;
 }
 
@@ -61,7 +64,7 @@ TEST(ServiceName, IsTheFileNameWithoutDirectoryAndLastExtension) {
       {"7:mydrv.sys", "mydrv", "mydrv"},
       {"", "", ""},
       {"\\\\server\\share\\mydrv.sys", "mydrv", "mydrv"},
-      {"C:\\" + Repeat('a', 256), Repeat('a', 255), Repeat('a', 255)},
+      {"C:\\" + Repeat('a', 256), "refused 123", "refused 123"},
       {"C:\\" + Repeat('a', 255) + ".sys", Repeat('a', 255), Repeat('a', 255)},
       // A trail byte 0x5C is no separator, and a trail '.' or '/' marks nothing.
       {"C:\\drv\\\x95\\x.sys", "x", "\x95\\x"},
@@ -73,10 +76,11 @@ TEST(ServiceName, IsTheFileNameWithoutDirectoryAndLastExtension) {
       // A lead byte that ends the text has no trail byte and is left out.
       {"C:\\drv\\ab\x81", "ab\x81", "ab"},
       {"C:\\drv\\\xFC", "\xFC", ""},
-      // 255 bytes at most, in whole characters: a two-byte character at the limit is left out.
-      {"C:\\" + Repeat('a', 254) + "\x81\x40", Repeat('a', 254) + "\x81", Repeat('a', 254)},
+      // 255 bytes at most: a longer name is refused, never cut into another driver's name.
+      {"C:\\" + Repeat('a', 254) + "\x81\x40", "refused 123", "refused 123"},
       {"C:\\" + Repeat('a', 253) + "\x81\x40", Repeat('a', 253) + "\x81\x40", Repeat('a', 253) + "\x81\x40"},
-      {"C:\\" + Repeat('a', 253) + "\x81\x40" + "b", Repeat('a', 253) + "\x81\x40", Repeat('a', 253) + "\x81\x40"},
+      {"C:\\" + Repeat('a', 253) + "\x81\x40" + "b", "refused 123", "refused 123"},
+      {"C:\\" + Repeat('a', 254) + "\x81", Repeat('a', 254) + "\x81", Repeat('a', 254)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("path \"" + c.path + "\"");
@@ -90,11 +94,12 @@ class ServiceNameFromPathBox : public FreshProcess {
  protected:
   static std::string boxText;
   static char name[PATH_BUFFER];
+  static ResultCode lastResult;
 
   static INT_PTR CALLBACK Proc(HWND dialog, UINT message, WPARAM, LPARAM) {
     if (message == WM_INITDIALOG) {
       fake::dialog.controls[IDC_PATH].text = boxText;
-      GetServiceName(dialog, DriverPath, name);
+      lastResult = GetServiceName(dialog, DriverPath, name);
       EndDialog(dialog, 1);
     }
     return TRUE;
@@ -109,6 +114,7 @@ class ServiceNameFromPathBox : public FreshProcess {
 };
 std::string ServiceNameFromPathBox::boxText;
 char ServiceNameFromPathBox::name[PATH_BUFFER];
+ResultCode ServiceNameFromPathBox::lastResult;
 
 TEST_F(ServiceNameFromPathBox, BringsDriverPathUpToDateWithTheBox) {
   strcpy(DriverPath, "C:\\old\\other.sys");
@@ -116,10 +122,27 @@ TEST_F(ServiceNameFromPathBox, BringsDriverPathUpToDateWithTheBox) {
   EXPECT_STREQ(DriverPath, "C:\\drivers\\mydrv.sys");
 }
 
-TEST_F(ServiceNameFromPathBox, LongBoxTextIsCutTo259AndNamedFromTheCutText) {
-  const std::string text = "C:\\d\\" + Repeat('b', 280) + ".sys";
-  EXPECT_EQ(NameFor(text), Repeat('b', 254));
-  EXPECT_EQ(std::string(DriverPath), text.substr(0, 259));
+// The box is read whole or refused: a cut text names another file.
+TEST_F(ServiceNameFromPathBox, TextOverTheLimitIsRefusedAndNothingChanges) {
+  const std::string fits = "C:\\d\\" + Repeat('b', 254);  // 259 characters
+  struct {
+    std::string text;
+    ResultCode result;
+    std::string name;
+    std::string path;
+  } const cases[] = {
+      {fits, 0, Repeat('b', 254), fits},
+      {fits + "x", ERROR_FILENAME_EXCED_RANGE, "", "C:\\old\\other.sys"},
+      {"C:\\d\\" + Repeat('b', 280) + ".sys", ERROR_FILENAME_EXCED_RANGE, "", "C:\\old\\other.sys"},
+      {"C:\\" + Repeat('c', 256), ERROR_INVALID_NAME, "", "C:\\" + Repeat('c', 256)},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    strcpy(DriverPath, "C:\\old\\other.sys");
+    EXPECT_EQ(NameFor(c.text), c.name) << c.text.size();
+    EXPECT_EQ(c.result, lastResult) << c.text.size();
+    EXPECT_EQ(std::string(DriverPath), c.path) << c.text.size();
+  }
 }
 
 // Derives names on a machine whose OEM code page has the double-byte lead bytes above, and

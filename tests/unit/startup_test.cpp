@@ -225,6 +225,7 @@ TEST_F(Startup, MoveGoesOverTheInstalledImageOrNowhere) {
 TEST_F(Startup, RefusedOrFailedMoveIsReportedAsInstallAndKeepsThePath) {
   const std::string longSystem = "C:\\" + std::string(240, 's');  // + \drivers\mydrv.sys: 263
   const std::string longImage = "C:\\" + std::string(300, 'i');
+  const char* kTooLong = "Driver path is too long (at most 259 characters)";
   struct {
     const char* what;
     DWORD copyFailure;
@@ -235,8 +236,8 @@ TEST_F(Startup, RefusedOrFailedMoveIsReportedAsInstallAndKeepsThePath) {
   } const cases[] = {
       {"sharing violation", ERROR_SHARING_VIOLATION, nullptr, nullptr, "Sharing violation (cannot copy file)", true},
       {"access denied", ERROR_ACCESS_DENIED, nullptr, nullptr, "Access denied", true},
-      {"destination over 259 characters", 0, &longSystem, nullptr, "An unexpected error occured (ce)", false},
-      {"installed image path too long", 0, nullptr, &longImage, "An unexpected error occured (ce)", false},
+      {"destination over 259 characters", 0, &longSystem, nullptr, kTooLong, false},
+      {"installed image path too long", 0, nullptr, &longImage, kTooLong, false},
   };
   for (const auto& c : cases) {
     SetUp();

@@ -130,11 +130,21 @@ BOOL WINAPI WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value,
 
 DWORD WINAPI GetCurrentDirectoryA(DWORD size, LPSTR buffer) {
   calls.push_back("GetCurrentDirectoryA");
+  DWORD code;
+  if (fake::TakeFailure("GetCurrentDirectoryA", &code)) {
+    SetLastError(code);
+    return 0;
+  }
   return DirectoryOut(fake::system.currentDirectory, buffer, size);
 }
 
 UINT WINAPI GetSystemDirectoryA(LPSTR buffer, UINT size) {
   calls.push_back("GetSystemDirectoryA");
+  DWORD code;
+  if (fake::TakeFailure("GetSystemDirectoryA", &code)) {
+    SetLastError(code);
+    return 0;
+  }
   return DirectoryOut(fake::system.systemDirectory, buffer, size);
 }
 

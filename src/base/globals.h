@@ -27,3 +27,5 @@ extern SC_HANDLE ScmHandle;
 
 // Caption of every message box.
 extern const char AppCaption[];
+// Why a path is refused rather than cut: on the command line, in a stored line, in the path box.
+extern const char PathTooLongText[];

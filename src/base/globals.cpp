@@ -1,4 +1,4 @@
-#include "app/globals.h"
+#include "base/globals.h"
 
 RunModeFlags RunMode;
 char DriverPath[PATH_BUFFER];
@@ -7,3 +7,4 @@ HINSTANCE AppInstance;
 SC_HANDLE ScmHandle;
 
 const char AppCaption[] = "Tavrin";
+const char PathTooLongText[] = "Driver path is too long (at most 259 characters)";

@@ -110,10 +110,9 @@ const SettingsRow kSettingsRows[] = {
     {"two_dots_reads_from_last_dot", "Tavrin.new.exe", {"Tavrin.new.ini"}, "/?", true},
     // Files a wrong rule would pick: from the first dot of the name, or ".ini" appended.
     {"two_dots_ignores_other_names", "Tavrin.new.exe", {"Tavrin.ini", "Tavrin.new.exe.ini"}, "/?", false},
-    // A stored line is read up to 259 characters: "/?" just inside that is seen...
+    // A stored line of up to 259 characters is read whole: "/?" at its end is seen. A longer one
+    // is refused (the safety cases).
     {"stored_line_within_259", "Tavrin.exe", {"Tavrin.ini"}, kLongDriver.substr(0, 250) + " /?", true},
-    // ...and just beyond it is cut away, leaving a 259-character path that still fits.
-    {"stored_line_cut_at_259", "Tavrin.exe", {"Tavrin.ini"}, kLongDriver + " /?", false},
     // A stored line replaces the real one whole: the real "/?" is never parsed.
     {"stored_line_replaces_real_one", "Tavrin.exe", {"Tavrin.ini"}, "C:\\e2e\\none.sys", false, "/?"},
 };

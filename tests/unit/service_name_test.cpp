@@ -10,6 +10,7 @@
 #include "fresh_process.h"
 #include "resource.h"
 #include "service/service_name.h"
+#include "texts.h"
 
 namespace {
 
@@ -24,8 +25,6 @@ struct LeadByteTable {
     for (int b = 0xE0; b <= 0xFC; ++b) lead[b] = 1;
   }
 };
-
-std::string Repeat(char c, size_t n) { return std::string(n, c); }
 
 // The path sits in a buffer that held a longer text before, as DriverPath does after the box
 // was shortened: nothing after the terminator may be read.

@@ -1,9 +1,9 @@
 // The chain table: every row of the chains' state machine and of what silent and confirm change.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "dialog_run.h"
@@ -14,15 +14,6 @@
 namespace {
 
 using namespace dialog_run;
-
-RunModeFlags Mode(int switches) {
-  RunModeFlags mode = RunModeFlags();
-  mode.install = (switches & I) != 0;
-  mode.uninstall = (switches & U) != 0;
-  mode.silent = (switches & S) != 0;
-  mode.confirm = (switches & C) != 0;
-  return mode;
-}
 
 const char kInstalled[] = "The driver \"%s\" was successfully installed";
 const char kRemoved[] = "The driver \"%s\" was successfully removed";
@@ -112,190 +103,108 @@ const char kDriver[] = "C:\\drv\\mydrv.sys";
 const char kInstalledBox[] = "The driver \"mydrv\" was successfully installed";
 const char kRemovedBox[] = "The driver \"mydrv\" was successfully removed";
 
-enum Shown { HIDDEN, SHOWN_BY_REPORT };
-
-struct ChainRun {
+// One run of a chain, built a row at a time: the switches, the commands handled and the end
+// value, then what differs from a plain run.
+struct Row {
   const char* what;
   int switches;
+  const char* commands;  // the commands handled, in order
+  INT_PTR end;
   std::function<void()> prepare;    // the service database and failures
   std::function<void()> afterStop;  // the user's action once a stopped chain left the dialog open
-  const char* commands;             // the commands handled, in order
-  INT_PTR end;
   std::vector<std::string> boxes;
-  Shown shown;
-  std::vector<std::pair<const char*, const char*>> order;  // calls that must come in this order
+
+  Row(const char* what, int switches, const char* commands, INT_PTR end)
+      : what(what), switches(switches), commands(commands), end(end) {}
+  Row& Meets(std::function<void()> f) { return prepare = f, *this; }
+  // The chain stops at a failure, whose report brings up the dialog; then the user does f.
+  Row& Stops(std::function<void()> f) { return afterStop = f, *this; }
+  template <typename... Texts>
+  Row& Boxes(const Texts&... texts) {
+    return boxes = {texts...}, *this;
+  }
 };
 
 void Installed() { fake::AddService("mydrv", kDriver); }
 void Running() { fake::AddService("mydrv", kDriver).state = SERVICE_RUNNING; }
-std::function<void()> Fails(
-    const char* function, DWORD code, std::function<void()> then = [] {}) {
-  return [=] {
-    then();
-    fake::FailNext(function, code);
-  };
+void CreateDenied() { fake::FailNext("CreateServiceA", ERROR_ACCESS_DENIED); }
+void StartFails() { fake::FailNext("StartServiceA", 31); }
+void RemoveDenied() {
+  Running();
+  fake::FailNext("DeleteService", ERROR_ACCESS_DENIED);
+}
+// Install fails on an entry that cannot be taken away; the Start that follows succeeds on the
+// old entry, which confirms nothing.
+void StuckEntry() {
+  Installed();
+  fake::FailNext("DeleteService", ERROR_ACCESS_DENIED);
 }
 void Close() { fake::PressEscape(); }
 void ClickRemove() { fake::Click(IDC_REMOVE); }
 
+// Inside every step: the operation, then its report, then the post, the show or the end, so that
+// no step runs inside a box's loop and the dialog comes up only after the box.
+void ExpectEachStepReportsBeforeItMovesOn(const char* what) {
+  const std::vector<std::string>& calls = fake::calls;
+  auto starts = [](const std::string& c, const char* p) { return c.compare(0, strlen(p), p) == 0; };
+  for (size_t begin = 0; begin < calls.size(); ++begin) {
+    if (!starts(calls[begin], "WM_COMMAND ")) continue;
+    size_t end = begin + 1;
+    while (end < calls.size() && !starts(calls[end], "WM_COMMAND ")) ++end;
+    int lastService = -1, firstBox = -1, firstMove = -1;
+    for (size_t i = begin + 1; i < end; ++i) {
+      const std::string& c = calls[i];
+      if (starts(c, "OpenServiceA") || starts(c, "CreateServiceA") || starts(c, "StartServiceA") ||
+          starts(c, "ControlService") || starts(c, "DeleteService"))
+        lastService = static_cast<int>(i);
+      if (starts(c, "MessageBoxA") && firstBox < 0) firstBox = static_cast<int>(i);
+      if ((starts(c, "PostMessageA") || starts(c, "ShowWindow") || starts(c, "EndDialog")) && firstMove < 0)
+        firstMove = static_cast<int>(i);
+    }
+    if (firstBox < 0) continue;
+    EXPECT_LT(lastService, firstBox) << what << ": " << calls[begin] << " reports before its operation";
+    if (firstMove >= 0) {
+      EXPECT_LT(firstBox, firstMove) << what << ": " << calls[begin] << " moves on before its box";
+    }
+  }
+}
+
 class Chains : public DialogRun {};
 
 TEST_F(Chains, RunAsTheSwitchesSay) {
-  const char* kInstallDenied = "Install 'mydrv': Access denied";
-  const char* kStartFailed = "Start 'mydrv': An unexpected error occured (1f)";
-  const char* kStopNotStarted = "Stop 'mydrv': Driver (or service) hasn't been started";
-  const char* kRemoveDenied = "Remove 'mydrv': Access denied";
-  // Install fails on an entry that cannot be taken away, so the Start that follows succeeds.
-  auto stuckEntry = [] {
-    Installed();
-    fake::FailNext("DeleteService", ERROR_ACCESS_DENIED);
-  };
-  const char* kExists = "Install 'mydrv': Driver (or service) already exists";
-  const ChainRun runs[] = {
+  const std::string kInstallDenied = "Install 'mydrv': Access denied";
+  const std::string kStartMissing = "Start 'mydrv': Driver (or service) is not installed";
+  const std::string kStartFailed = "Start 'mydrv': An unexpected error occured (1f)";
+  const std::string kStopNotStarted = "Stop 'mydrv': Driver (or service) hasn't been started";
+  const std::string kRemoveDenied = "Remove 'mydrv': Access denied";
+  const std::string kExists = "Install 'mydrv': Driver (or service) already exists";
+  // clang-format off
+  const Row runs[] = {
       // Install chain.
-      {"install succeeds", I, Running, nullptr, "3002 3003", 1, {}, HIDDEN, {}},
-      {"install succeeds, silent", I | S, nullptr, nullptr, "3002 3003", 1, {}, HIDDEN, {}},
-      {"install succeeds, confirm",
-       I | C,
-       nullptr,
-       nullptr,
-       "3002 3003",
-       1,
-       {kInstalledBox},
-       HIDDEN,
-       {{"StartServiceA", "MessageBoxA"}, {"MessageBoxA", "EndDialog 1"}}},
-      {"install succeeds, silent and confirm",
-       I | S | C,
-       nullptr,
-       nullptr,
-       "3002 3003",
-       1,
-       {kInstalledBox},
-       HIDDEN,
-       {}},
-      {"install fails: chain stops",
-       I,
-       Fails("CreateServiceA", ERROR_ACCESS_DENIED),
-       Close,
-       "3002 2",
-       1,
-       {kInstallDenied},
-       SHOWN_BY_REPORT,
-       {{"MessageBoxA", "ShowWindow 1"}}},
-      {"install fails, silent: start follows",
-       I | S,
-       Fails("CreateServiceA", ERROR_ACCESS_DENIED),
-       nullptr,
-       "3002 3003",
-       0,
-       {kInstallDenied, "Start 'mydrv': Driver (or service) is not installed"},
-       HIDDEN,
-       {{"CreateServiceA", "MessageBoxA Install"}, {"MessageBoxA Install", "PostMessageA 3003"}}},
-      {"install fails, confirm: the start of the old entry confirms nothing",
-       I | C,
-       stuckEntry,
-       nullptr,
-       "3002 3003",
-       0,
-       {kExists},
-       HIDDEN,
-       {{"MessageBoxA Install", "PostMessageA 3003"}}},
-      {"start fails: dialog left open",
-       I,
-       Fails("StartServiceA", 31),
-       Close,
-       "3002 3003 2",
-       1,
-       {kStartFailed},
-       SHOWN_BY_REPORT,
-       {}},
-      {"start fails, silent",
-       I | S,
-       Fails("StartServiceA", 31),
-       nullptr,
-       "3002 3003",
-       0,
-       {kStartFailed},
-       HIDDEN,
-       {{"StartServiceA", "MessageBoxA"}, {"MessageBoxA", "EndDialog 0"}}},
-      {"start fails, confirm: no success box",
-       I | C,
-       Fails("StartServiceA", 31),
-       nullptr,
-       "3002 3003",
-       0,
-       {kStartFailed},
-       HIDDEN,
-       {}},
-      {"install and uninstall: the install chain only", I | U, Running, nullptr, "3002 3003", 1, {}, HIDDEN, {}},
+      Row("install succeeds", I, "3002 3003", 1).Meets(Running),
+      Row("install succeeds, silent", I | S, "3002 3003", 1),
+      Row("install succeeds, confirm", I | C, "3002 3003", 1).Boxes(kInstalledBox),
+      Row("install succeeds, silent and confirm", I | S | C, "3002 3003", 1).Boxes(kInstalledBox),
+      Row("install fails: chain stops", I, "3002 2", 1).Meets(CreateDenied).Stops(Close).Boxes(kInstallDenied),
+      Row("install fails, silent", I | S, "3002 3003", 0).Meets(CreateDenied).Boxes(kInstallDenied, kStartMissing),
+      Row("install fails, confirm: the old entry's start confirms nothing", I | C, "3002 3003", 0).Meets(StuckEntry).Boxes(kExists),
+      Row("start fails: dialog left open", I, "3002 3003 2", 1).Meets(StartFails).Stops(Close).Boxes(kStartFailed),
+      Row("start fails, silent", I | S, "3002 3003", 0).Meets(StartFails).Boxes(kStartFailed),
+      Row("start fails, confirm: no success box", I | C, "3002 3003", 0).Meets(StartFails).Boxes(kStartFailed),
+      Row("install and uninstall: install only", I | U, "3002 3003", 1).Meets(Running),
       // Uninstall chain.
-      {"uninstall succeeds", U, Running, nullptr, "3004 3005", 1, {}, HIDDEN, {}},
-      {"uninstall succeeds, silent", U | S, Running, nullptr, "3004 3005", 1, {}, HIDDEN, {}},
-      {"uninstall succeeds, confirm",
-       U | C,
-       Running,
-       nullptr,
-       "3004 3005",
-       1,
-       {kRemovedBox},
-       HIDDEN,
-       {{"DeleteService", "MessageBoxA"}, {"MessageBoxA", "EndDialog 1"}}},
-      {"stop fails: chain stops, the user removes",
-       U,
-       Installed,
-       ClickRemove,
-       "3004 3005",
-       1,
-       {kStopNotStarted},
-       SHOWN_BY_REPORT,
-       {}},
-      {"stop fails, silent: remove follows",
-       U | S,
-       Installed,
-       nullptr,
-       "3004 3005",
-       1,
-       {kStopNotStarted},
-       HIDDEN,
-       {{"MessageBoxA Stop", "PostMessageA 3005"}}},
-      {"stop fails, confirm: remove follows",
-       U | C,
-       Installed,
-       nullptr,
-       "3004 3005",
-       1,
-       {kStopNotStarted, kRemovedBox},
-       HIDDEN,
-       {}},
-      {"remove fails: dialog left open",
-       U,
-       Fails("DeleteService", ERROR_ACCESS_DENIED, Running),
-       Close,
-       "3004 3005 2",
-       1,
-       {kRemoveDenied},
-       SHOWN_BY_REPORT,
-       {}},
-      {"remove fails, silent",
-       U | S,
-       Fails("DeleteService", ERROR_ACCESS_DENIED, Running),
-       nullptr,
-       "3004 3005",
-       0,
-       {kRemoveDenied},
-       HIDDEN,
-       {{"MessageBoxA", "EndDialog 0"}}},
-      {"remove fails, confirm: no success box",
-       U | C,
-       Fails("DeleteService", ERROR_ACCESS_DENIED, Running),
-       nullptr,
-       "3004 3005",
-       0,
-       {kRemoveDenied},
-       HIDDEN,
-       {}},
+      Row("uninstall succeeds", U, "3004 3005", 1).Meets(Running),
+      Row("uninstall succeeds, silent", U | S, "3004 3005", 1).Meets(Running),
+      Row("uninstall succeeds, confirm", U | C, "3004 3005", 1).Meets(Running).Boxes(kRemovedBox),
+      Row("stop fails: the user removes", U, "3004 3005", 1).Meets(Installed).Stops(ClickRemove).Boxes(kStopNotStarted),
+      Row("stop fails, silent", U | S, "3004 3005", 1).Meets(Installed).Boxes(kStopNotStarted),
+      Row("stop fails, confirm", U | C, "3004 3005", 1).Meets(Installed).Boxes(kStopNotStarted, kRemovedBox),
+      Row("remove fails: dialog left open", U, "3004 3005 2", 1).Meets(RemoveDenied).Stops(Close).Boxes(kRemoveDenied),
+      Row("remove fails, silent", U | S, "3004 3005", 0).Meets(RemoveDenied).Boxes(kRemoveDenied),
+      Row("remove fails, confirm: no success box", U | C, "3004 3005", 0).Meets(RemoveDenied).Boxes(kRemoveDenied),
   };
-  for (const ChainRun& r : runs) {
+  // clang-format on
+  for (const Row& r : runs) {
     SetUp();
     Given(r.switches, kDriver);
     if (r.prepare) r.prepare();
@@ -305,12 +214,9 @@ TEST_F(Chains, RunAsTheSwitchesSay) {
     EXPECT_EQ(r.commands, CommandsHandled()) << r.what;
     EXPECT_EQ(r.boxes, BoxTexts()) << r.what;
     for (const fake::Box& b : fake::boxes) EXPECT_FALSE(b.dialogVisible) << r.what;
-    EXPECT_EQ(r.shown == SHOWN_BY_REPORT, fake::dialog.visible) << r.what;
+    EXPECT_EQ(r.afterStop != nullptr, fake::dialog.visible) << r.what;
     EXPECT_EQ(0, fake::dialog.shownByLoop) << r.what << ": a chain leaves the loop no empty queue";
-    for (const auto& o : r.order) {
-      ASSERT_GE(At(o.first), 0) << r.what << ": " << o.first;
-      EXPECT_LT(At(o.first), At(o.second)) << r.what << ": " << o.first << " before " << o.second;
-    }
+    ExpectEachStepReportsBeforeItMovesOn(r.what);
     EXPECT_EQ(0, fake::OpenServiceHandleCount()) << r.what;
   }
 }

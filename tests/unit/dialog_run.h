@@ -13,11 +13,12 @@
 #include "fake.h"
 #include "fresh_process.h"
 #include "resource.h"
+#include "switches.h"
 #include "ui/dialog.h"
 
 namespace dialog_run {
 
-enum Switch { NONE = 0, I = 1, U = 2, S = 4, C = 8, M = 16 };
+using namespace switches;
 
 struct Handled {
   UINT message;
@@ -44,11 +45,7 @@ class DialogRun : public FreshProcess {
   }
 
   void Given(int switches, const char* path = "") {
-    RunMode.install = (switches & I) != 0;
-    RunMode.uninstall = (switches & U) != 0;
-    RunMode.silent = (switches & S) != 0;
-    RunMode.confirm = (switches & C) != 0;
-    RunMode.move = (switches & M) != 0;
+    RunMode = Mode(switches);
     strcpy(DriverPath, path);
   }
 

@@ -10,15 +10,12 @@
 #include "fake.h"
 #include "service/driver_status.h"
 #include "service_fixture.h"
+#include "texts.h"
 
 namespace {
 
-typedef std::vector<std::string> Calls;
-
 const char kName[] = "mydrv";
 const char kPath[] = "C:\\drivers\\mydrv.sys";
-
-std::string Repeat(char c, size_t n) { return std::string(n, c); }
 
 TEST(DriverImagePath, NamesTheFileThatTheSystemLoads) {
   const char* const windows = "C:\\windows";

@@ -11,10 +11,9 @@
 #include "service/service_control.h"
 #include "service/service_name.h"
 #include "service_fixture.h"
+#include "texts.h"
 
 namespace {
-
-typedef std::vector<std::string> Calls;
 
 const char kName[] = "mydrv";
 const char kPath[] = "C:\\drivers\\mydrv.sys";

@@ -11,6 +11,7 @@
 #include "resource.h"
 #include "service/service_name.h"
 #include "ui/path_box.h"
+#include "texts.h"
 
 namespace {
 
@@ -25,8 +26,6 @@ struct LeadByteTable {
     for (int b = 0xE0; b <= 0xFC; ++b) lead[b] = 1;
   }
 };
-
-std::string Repeat(char c, size_t n) { return std::string(n, c); }
 
 // The path sits in a buffer that held a longer text before, as DriverPath does after the box
 // was shortened: nothing after the terminator may be read.

@@ -23,6 +23,33 @@ bool Called(const std::string& prefix);  // any call that starts with prefix
 // Index of the first call starting with prefix, or -1.
 int CallIndex(const std::string& prefix);
 
+// ---- Every modelled call, and failures on demand (fake_system.cpp) ----
+// Besides the notable calls above, every call of a modelled platform function is recorded here by
+// name, in order, with the message the dialog procedure was handling at the time. GetLastError and
+// SetLastError are the failures' channel and are not recorded.
+const int kNoMessage = -1;   // outside the dialog procedure: the entry, the modal run itself
+const int kInitDialog = -2;  // inside WM_INITDIALOG
+struct PlatformCall {
+  std::string function;  // "OpenServiceA"
+  std::string detail;    // its line in calls, or the name alone when calls has none for it
+  int handling;          // the command (WM_COMMAND's low word), kInitDialog or kNoMessage
+  bool canFail;          // the function has a failure value; ShowWindow, EnableWindow,
+                         // IsWindowVisible, IsDlgButtonChecked and wsprintfA have none
+  bool failed;           // this call was made to fail
+};
+extern std::vector<PlatformCall> platformCalls;
+
+// A call made to fail returns its function's failure value (null, FALSE, 0, or -1 for
+// DialogBoxParamA), sets the last error to code and has no other effect: nothing is created,
+// closed, freed, copied, written, shown or posted. Each way below can be combined with the others;
+// a call fails when any of them asks for it.
+// The next call of function; several failures queue up in order.
+void FailNext(const std::string& function, DWORD code);
+// The call that will stand at platformCalls[index], whatever its function.
+void FailCallAt(size_t index, DWORD code);
+// The nth call of function, 1 for the first.
+void FailNthCall(const std::string& function, int n, DWORD code);
+
 // Case-insensitive comparison, as Windows names files, sections, keys and services.
 struct NoCase {
   bool operator()(const std::string& a, const std::string& b) const;
@@ -30,10 +57,10 @@ struct NoCase {
 
 // ---- System: module path, directories, code page (fake_system.cpp) ----
 struct System {
-  std::string modulePath;        // GetModuleFileNameA; default "C:\\Tools\\Tavrin.exe"
-  std::string currentDirectory;  // GetCurrentDirectoryA; default "C:\\work"
-  std::string systemDirectory;   // GetSystemDirectoryA; default "C:\\windows\\system32"
-  std::string windowsDirectory;  // GetSystemWindowsDirectoryA; default "C:\\windows"
+  std::string modulePath;          // GetModuleFileNameA; default "C:\\Tools\\Tavrin.exe"
+  std::string currentDirectory;    // GetCurrentDirectoryA; default "C:\\work"
+  std::string systemDirectory;     // GetSystemDirectoryA; default "C:\\windows\\system32"
+  std::string windowsDirectory;    // GetSystemWindowsDirectoryA; default "C:\\windows"
   std::vector<BYTE> oemLeadBytes;  // GetCPInfo(CP_OEMCP): lead-byte ranges, pairs as the platform gives them
   int cpInfoCalls = 0;
 };
@@ -51,12 +78,12 @@ void SetProfileValue(const std::string& file, const std::string& section, const 
 // ---- Files (fake_system.cpp) ----
 struct Files {
   std::map<std::string, std::string, NoCase> contents;  // path -> file contents
-  DWORD copyFailure = 0;          // non-zero: every CopyFileA fails with this code
-  bool redirectionDisabled = false;  // inside Wow64DisableWow64FsRedirection
-  bool redirectionAvailable = true;  // false: Disable fails with ERROR_INVALID_FUNCTION
-  bool copiedWithRedirectionDisabled = false;  // the last copy ran with redirection off
-  int loadedLibraries = 0;      // LoadLibraryA minus FreeLibrary
-  bool comdlg32Missing = false;  // the file dialog's DLL cannot be loaded
+  DWORD copyFailure = 0;                                // non-zero: every CopyFileA fails with this code
+  bool redirectionDisabled = false;                     // inside Wow64DisableWow64FsRedirection
+  bool redirectionAvailable = true;                     // false: Disable fails with ERROR_INVALID_FUNCTION
+  bool copiedWithRedirectionDisabled = false;           // the last copy ran with redirection off
+  int loadedLibraries = 0;                              // LoadLibraryA minus FreeLibrary
+  bool comdlg32Missing = false;                         // the file dialog's DLL cannot be loaded
 };
 extern Files files;
 
@@ -80,7 +107,7 @@ struct Dialog {
   bool visible = false;
   bool ended = false;
   INT_PTR endValue = 0;
-  HICON classIcon = nullptr;  // set by SetClassLongA / SetClassLongPtrA with GCL_HICON
+  HICON classIcon = nullptr;        // set by SetClassLongA / SetClassLongPtrA with GCL_HICON
   std::map<int, Control> controls;  // the template's controls, by id
   struct Message {
     UINT message;
@@ -125,11 +152,11 @@ extern std::vector<Box> boxes;
 // The open-file dialog: records the record it was given, then cancels or picks `choice`.
 struct OpenFile {
   int calls = 0;
-  OPENFILENAMEA record{};     // as given at the last call
-  std::string filter;         // the filter list, its zero characters shown as '|'
-  std::string initialFile;    // the file buffer's text at the call
-  bool pick = false;          // false: the user cancels
-  std::string choice;         // the full path picked
+  OPENFILENAMEA record{};   // as given at the last call
+  std::string filter;       // the filter list, its zero characters shown as '|'
+  std::string initialFile;  // the file buffer's text at the call
+  bool pick = false;        // false: the user cancels
+  std::string choice;       // the full path picked
 };
 extern OpenFile openFile;
 

@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <set>
 
 #include "fake.h"
+#include "fake_record.h"
 
 namespace fake {
 
@@ -23,7 +23,6 @@ struct Handle {
 
 std::map<uintptr_t, Handle> handles;  // open handles by value
 uintptr_t nextHandle;
-std::map<std::string, std::deque<DWORD>> failures;
 std::set<void*> allocations;
 
 // The platform's RPC layer answers a null reference argument with this code.
@@ -106,7 +105,6 @@ void ResetServices() {
   services.clear();
   handles.clear();
   nextHandle = 0x5c0000;
-  failures.clear();
   for (void* p : allocations) free(p);
   allocations.clear();
 }
@@ -136,36 +134,28 @@ int OpenServiceHandleCount() {
 
 int LiveAllocations() { return static_cast<int>(allocations.size()); }
 
-void FailNext(const std::string& function, DWORD code) { failures[function].push_back(code); }
-
-bool TakeFailure(const std::string& function, DWORD* code) {
-  auto it = failures.find(function);
-  if (it == failures.end() || it->second.empty()) return false;
-  *code = it->second.front();
-  it->second.pop_front();
-  return true;
-}
-
 }  // namespace fake
 
 using namespace fake;
 
 SC_HANDLE WINAPI OpenSCManagerA(LPCSTR machine, LPCSTR database, DWORD access) {
-  calls.push_back("OpenSCManagerA " + Text(machine) + " " + Text(database) + " " + Hex(access));
   DWORD code;
-  if (TakeFailure("OpenSCManagerA", &code)) return FailHandle(code);
+  if (Failing("OpenSCManagerA", "OpenSCManagerA " + Text(machine) + " " + Text(database) + " " + Hex(access), &code))
+    return FailHandle(code);
   return NewHandle(true, std::string());
 }
 
 SC_HANDLE WINAPI CreateServiceA(SC_HANDLE manager, LPCSTR name, LPCSTR displayName, DWORD access, DWORD serviceType,
                                 DWORD startType, DWORD errorControl, LPCSTR binaryPath, LPCSTR loadOrderGroup,
                                 LPDWORD tagId, LPCSTR dependencies, LPCSTR startName, LPCSTR password) {
-  calls.push_back("CreateServiceA " + Text(name) + " " + Text(displayName) + " " + Hex(access) + " " +
+  DWORD code;
+  if (Failing("CreateServiceA",
+              "CreateServiceA " + Text(name) + " " + Text(displayName) + " " + Hex(access) + " " +
                   std::to_string(serviceType) + " " + std::to_string(startType) + " " + std::to_string(errorControl) +
                   " " + Text(binaryPath) + " " + Text(loadOrderGroup) + " " + (tagId ? "tag" : "null") + " " +
-                  Text(dependencies) + " " + Text(startName) + " " + Text(password));
-  DWORD code;
-  if (TakeFailure("CreateServiceA", &code)) return FailHandle(code);
+                  Text(dependencies) + " " + Text(startName) + " " + Text(password),
+              &code))
+    return FailHandle(code);
   if (!IsManager(manager)) return FailHandle(ERROR_INVALID_HANDLE);
   if (BadName(name)) return FailHandle(ERROR_INVALID_NAME);
   if (startType > SERVICE_DISABLED || !binaryPath || !*binaryPath) return FailHandle(ERROR_INVALID_PARAMETER);
@@ -180,9 +170,8 @@ SC_HANDLE WINAPI CreateServiceA(SC_HANDLE manager, LPCSTR name, LPCSTR displayNa
 }
 
 SC_HANDLE WINAPI OpenServiceA(SC_HANDLE manager, LPCSTR name, DWORD access) {
-  calls.push_back("OpenServiceA " + Text(name) + " " + Hex(access));
   DWORD code;
-  if (TakeFailure("OpenServiceA", &code)) return FailHandle(code);
+  if (Failing("OpenServiceA", "OpenServiceA " + Text(name) + " " + Hex(access), &code)) return FailHandle(code);
   if (!IsManager(manager)) return FailHandle(ERROR_INVALID_HANDLE);
   if (BadName(name)) return FailHandle(ERROR_INVALID_NAME);
   Service* s = FindService(name);
@@ -192,9 +181,10 @@ SC_HANDLE WINAPI OpenServiceA(SC_HANDLE manager, LPCSTR name, DWORD access) {
 }
 
 BOOL WINAPI StartServiceA(SC_HANDLE service, DWORD argc, LPCSTR* argv) {
-  calls.push_back("StartServiceA " + NameOf(service) + " " + std::to_string(argc) + " " + (argv ? "argv" : "null"));
   DWORD code;
-  if (TakeFailure("StartServiceA", &code)) return Fail(code);
+  if (Failing("StartServiceA",
+              "StartServiceA " + NameOf(service) + " " + std::to_string(argc) + " " + (argv ? "argv" : "null"), &code))
+    return Fail(code);
   Service* s = ServiceOf(service);
   if (!s) return Fail(ERROR_INVALID_HANDLE);
   if (s->markedForDelete) return Fail(ERROR_SERVICE_MARKED_FOR_DELETE);
@@ -206,9 +196,9 @@ BOOL WINAPI StartServiceA(SC_HANDLE service, DWORD argc, LPCSTR* argv) {
 }
 
 BOOL WINAPI ControlService(SC_HANDLE service, DWORD control, LPSERVICE_STATUS status) {
-  calls.push_back("ControlService " + NameOf(service) + " " + std::to_string(control));
   DWORD code;
-  if (TakeFailure("ControlService", &code)) return Fail(code);
+  if (Failing("ControlService", "ControlService " + NameOf(service) + " " + std::to_string(control), &code))
+    return Fail(code);
   Service* s = ServiceOf(service);
   if (!s) return Fail(ERROR_INVALID_HANDLE);
   if (!status) return Fail(kNullReference);
@@ -224,9 +214,8 @@ BOOL WINAPI ControlService(SC_HANDLE service, DWORD control, LPSERVICE_STATUS st
 }
 
 BOOL WINAPI DeleteService(SC_HANDLE service) {
-  calls.push_back("DeleteService " + NameOf(service));
   DWORD code;
-  if (TakeFailure("DeleteService", &code)) return Fail(code);
+  if (Failing("DeleteService", "DeleteService " + NameOf(service), &code)) return Fail(code);
   Service* s = ServiceOf(service);
   if (!s) return Fail(ERROR_INVALID_HANDLE);
   if (s->markedForDelete) return Fail(ERROR_SERVICE_MARKED_FOR_DELETE);
@@ -235,9 +224,9 @@ BOOL WINAPI DeleteService(SC_HANDLE service) {
 }
 
 BOOL WINAPI QueryServiceConfigA(SC_HANDLE service, LPQUERY_SERVICE_CONFIGA config, DWORD size, LPDWORD needed) {
-  calls.push_back("QueryServiceConfigA " + NameOf(service) + " " + std::to_string(size));
   DWORD code;
-  if (TakeFailure("QueryServiceConfigA", &code)) return Fail(code);
+  if (Failing("QueryServiceConfigA", "QueryServiceConfigA " + NameOf(service) + " " + std::to_string(size), &code))
+    return Fail(code);
   Service* s = ServiceOf(service);
   if (!s) return Fail(ERROR_INVALID_HANDLE);
   if (!needed) return Fail(kNullReference);
@@ -271,9 +260,8 @@ BOOL WINAPI QueryServiceConfigA(SC_HANDLE service, LPQUERY_SERVICE_CONFIGA confi
 }
 
 BOOL WINAPI QueryServiceStatus(SC_HANDLE service, LPSERVICE_STATUS status) {
-  calls.push_back("QueryServiceStatus " + NameOf(service));
   DWORD code;
-  if (TakeFailure("QueryServiceStatus", &code)) return Fail(code);
+  if (Failing("QueryServiceStatus", "QueryServiceStatus " + NameOf(service), &code)) return Fail(code);
   Service* s = ServiceOf(service);
   if (!s) return Fail(ERROR_INVALID_HANDLE);
   if (!status) return Fail(kNullReference);
@@ -282,9 +270,8 @@ BOOL WINAPI QueryServiceStatus(SC_HANDLE service, LPSERVICE_STATUS status) {
 }
 
 BOOL WINAPI CloseServiceHandle(SC_HANDLE h) {
-  calls.push_back("CloseServiceHandle " + NameOf(h));
   DWORD code;
-  if (TakeFailure("CloseServiceHandle", &code)) return Fail(code);
+  if (Failing("CloseServiceHandle", "CloseServiceHandle " + NameOf(h), &code)) return Fail(code);
   auto it = handles.find(reinterpret_cast<uintptr_t>(h));
   if (it == handles.end()) return Fail(ERROR_INVALID_HANDLE);
   Handle closed = it->second;
@@ -299,9 +286,8 @@ BOOL WINAPI CloseServiceHandle(SC_HANDLE h) {
 }
 
 HLOCAL WINAPI LocalAlloc(UINT flags, SIZE_T bytes) {
-  calls.push_back("LocalAlloc " + Hex(flags) + " " + std::to_string(bytes));
   DWORD code;
-  if (TakeFailure("LocalAlloc", &code)) {
+  if (Failing("LocalAlloc", "LocalAlloc " + Hex(flags) + " " + std::to_string(bytes), &code)) {
     SetLastError(code);
     return nullptr;
   }
@@ -313,7 +299,11 @@ HLOCAL WINAPI LocalAlloc(UINT flags, SIZE_T bytes) {
 }
 
 HLOCAL WINAPI LocalFree(HLOCAL mem) {
-  calls.push_back("LocalFree");
+  DWORD code;
+  if (Failing("LocalFree", "LocalFree", &code)) {
+    SetLastError(code);
+    return mem;  // the block stays allocated
+  }
   if (!mem) return nullptr;
   auto it = allocations.find(mem);
   if (it == allocations.end()) {

@@ -3,7 +3,7 @@
 //
 //   fake::AddService("mydrv", "C:\\drv\\mydrv.sys").state = SERVICE_RUNNING;  // an entry
 //   fake::FailNext("StartServiceA", 31);   // the next StartServiceA fails with 31, no effect
-//   fake::FailNext("LocalAlloc", ERROR_NOT_ENOUGH_MEMORY);
+//   fake::FailNext("LocalAlloc", ERROR_NOT_ENOUGH_MEMORY);  // (fake.h: any modelled function)
 //   EXPECT_EQ(fake::OpenServiceHandleCount(), 0);  // every service handle closed
 //   EXPECT_EQ(fake::OpenHandleCount(), 0);         // ... and the connection too
 //   EXPECT_EQ(fake::LiveAllocations(), 0);
@@ -50,12 +50,6 @@ Service* FindService(const std::string& name);
 int OpenHandleCount();         // open handles of every kind: connections and services
 int OpenServiceHandleCount();  // open service handles only
 int LiveAllocations();         // LocalAlloc blocks not yet released
-
-// The next call of `function` (the platform's name, e.g. "StartServiceA", "LocalAlloc") fails
-// with `code` and has no other effect. Several failures queue up in order.
-void FailNext(const std::string& function, DWORD code);
-// For the other fakes: true (and *code set) when a failure was queued for `function`.
-bool TakeFailure(const std::string& function, DWORD* code);
 
 // What CloseServiceHandle leaves as last error even when it succeeds, and LocalFree likewise:
 // a result read after a close or release shows as this value.

@@ -3,13 +3,75 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <map>
 #include <strings.h>
 
 #include "fake.h"
+#include "fake_record.h"
 
 namespace fake {
 
 std::vector<std::string> calls;
+std::vector<PlatformCall> platformCalls;
+
+namespace {
+
+std::map<std::string, std::deque<DWORD>> nextFailures;
+std::map<size_t, DWORD> failuresAt;
+std::map<std::string, std::map<int, DWORD>> nthFailures;
+std::map<std::string, int> callsOf;
+
+void ResetCalls() {
+  calls.clear();
+  platformCalls.clear();
+  nextFailures.clear();
+  failuresAt.clear();
+  nthFailures.clear();
+  callsOf.clear();
+}
+
+// Takes the failure planned for the call about to be recorded, if any.
+bool PlannedFailure(const std::string& function, DWORD* code) {
+  bool planned = false;
+  int n = ++callsOf[function];
+  auto next = nextFailures.find(function);
+  if (next != nextFailures.end() && !next->second.empty()) {
+    *code = next->second.front();
+    next->second.pop_front();
+    planned = true;
+  }
+  auto at = failuresAt.find(platformCalls.size());
+  if (!planned && at != failuresAt.end()) {
+    *code = at->second;
+    planned = true;
+  }
+  auto nth = nthFailures.find(function);
+  if (!planned && nth != nthFailures.end() && nth->second.count(n)) {
+    *code = nth->second[n];
+    planned = true;
+  }
+  return planned;
+}
+
+}  // namespace
+
+bool Failing(const char* function, const std::string& detail, DWORD* code) {
+  if (!detail.empty()) calls.push_back(detail);
+  bool fails = PlannedFailure(function, code);
+  platformCalls.push_back(PlatformCall{function, detail.empty() ? function : detail, HandlingNow(), true, fails});
+  return fails;
+}
+
+void Observed(const char* function, const std::string& detail) {
+  if (!detail.empty()) calls.push_back(detail);
+  ++callsOf[function];
+  platformCalls.push_back(PlatformCall{function, detail.empty() ? function : detail, HandlingNow(), false, false});
+}
+
+void FailNext(const std::string& function, DWORD code) { nextFailures[function].push_back(code); }
+void FailCallAt(size_t index, DWORD code) { failuresAt[index] = code; }
+void FailNthCall(const std::string& function, int n, DWORD code) { nthFailures[function][n] = code; }
 System system;
 std::map<std::string, ProfileFile, NoCase> profiles;
 Files files;
@@ -29,7 +91,7 @@ int CallIndex(const std::string& prefix) {
 void ResetUi();  // fake_ui.cpp
 
 void Reset() {
-  calls.clear();
+  ResetCalls();
   fake::system = System();
   fake::system.modulePath = "C:\\Tools\\Tavrin.exe";
   fake::system.currentDirectory = "C:\\work";
@@ -96,7 +158,8 @@ DWORD WINAPI GetLastError(void) { return g_lastError; }
 void WINAPI SetLastError(DWORD code) { g_lastError = code; }
 
 DWORD WINAPI GetModuleFileNameA(HMODULE, LPSTR buffer, DWORD size) {
-  calls.push_back("GetModuleFileNameA");
+  DWORD code;
+  if (Failing("GetModuleFileNameA", "GetModuleFileNameA", &code)) return Failed<DWORD>(code, 0);
   DWORD n = CopyOut(fake::system.modulePath, buffer, size);
   if (n < fake::system.modulePath.size()) {
     // A path that does not fit fills the buffer; the platform answers the buffer size.
@@ -106,16 +169,25 @@ DWORD WINAPI GetModuleFileNameA(HMODULE, LPSTR buffer, DWORD size) {
   return n;
 }
 
-DWORD WINAPI GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR def, LPSTR buffer, DWORD size,
-                                      LPCSTR file) {
-  calls.push_back(std::string("GetPrivateProfileStringA ") + section + " " + key + " " + file);
+DWORD WINAPI GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR def, LPSTR buffer, DWORD size, LPCSTR file) {
+  DWORD code;
+  if (Failing("GetPrivateProfileStringA", std::string("GetPrivateProfileStringA ") + section + " " + key + " " + file,
+              &code)) {
+    // A file that cannot be read answers as a missing one: the default.
+    DWORD n = CopyOut(def ? def : "", buffer, size);
+    return Failed(code, n);
+  }
   if (HasProfileKey(file, section, key)) return CopyOut(profiles[file][section][key], buffer, size);
   return CopyOut(def ? def : "", buffer, size);
 }
 
 BOOL WINAPI WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file) {
-  calls.push_back(std::string("WritePrivateProfileStringA ") + section + " " + key + " " +
-                  (value ? value : "(null)") + " " + file);
+  DWORD code;
+  if (Failing("WritePrivateProfileStringA",
+              std::string("WritePrivateProfileStringA ") + section + " " + key + " " + (value ? value : "(null)") +
+                  " " + file,
+              &code))
+    return Failed<BOOL>(code, FALSE);
   if (value) {
     profiles[file][section][key] = value;
   } else {
@@ -129,32 +201,28 @@ BOOL WINAPI WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value,
 }
 
 DWORD WINAPI GetCurrentDirectoryA(DWORD size, LPSTR buffer) {
-  calls.push_back("GetCurrentDirectoryA");
   DWORD code;
-  if (fake::TakeFailure("GetCurrentDirectoryA", &code)) {
-    SetLastError(code);
-    return 0;
-  }
+  if (Failing("GetCurrentDirectoryA", "GetCurrentDirectoryA", &code)) return Failed<DWORD>(code, 0);
   return DirectoryOut(fake::system.currentDirectory, buffer, size);
 }
 
 UINT WINAPI GetSystemDirectoryA(LPSTR buffer, UINT size) {
-  calls.push_back("GetSystemDirectoryA");
   DWORD code;
-  if (fake::TakeFailure("GetSystemDirectoryA", &code)) {
-    SetLastError(code);
-    return 0;
-  }
+  if (Failing("GetSystemDirectoryA", "GetSystemDirectoryA", &code)) return Failed<UINT>(code, 0);
   return DirectoryOut(fake::system.systemDirectory, buffer, size);
 }
 
 UINT WINAPI GetSystemWindowsDirectoryA(LPSTR buffer, UINT size) {
-  calls.push_back("GetSystemWindowsDirectoryA");
+  DWORD code;
+  if (Failing("GetSystemWindowsDirectoryA", "GetSystemWindowsDirectoryA", &code)) return Failed<UINT>(code, 0);
   return DirectoryOut(fake::system.windowsDirectory, buffer, size);
 }
 
 BOOL WINAPI CopyFileA(LPCSTR from, LPCSTR to, BOOL failIfExists) {
-  calls.push_back(std::string("CopyFileA ") + from + " -> " + to + (failIfExists ? " failIfExists" : ""));
+  DWORD code;
+  if (Failing("CopyFileA", std::string("CopyFileA ") + from + " -> " + to + (failIfExists ? " failIfExists" : ""),
+              &code))
+    return Failed<BOOL>(code, FALSE);
   if (files.copyFailure) {
     SetLastError(files.copyFailure);
     return FALSE;
@@ -175,7 +243,9 @@ BOOL WINAPI CopyFileA(LPCSTR from, LPCSTR to, BOOL failIfExists) {
 }
 
 BOOL WINAPI Wow64DisableWow64FsRedirection(PVOID* oldValue) {
-  calls.push_back("Wow64DisableWow64FsRedirection");
+  DWORD code;
+  if (Failing("Wow64DisableWow64FsRedirection", "Wow64DisableWow64FsRedirection", &code))
+    return Failed<BOOL>(code, FALSE);
   if (!files.redirectionAvailable) {
     SetLastError(ERROR_INVALID_FUNCTION);
     return FALSE;
@@ -186,7 +256,9 @@ BOOL WINAPI Wow64DisableWow64FsRedirection(PVOID* oldValue) {
 }
 
 BOOL WINAPI Wow64RevertWow64FsRedirection(PVOID oldValue) {
-  calls.push_back("Wow64RevertWow64FsRedirection");
+  DWORD code;
+  if (Failing("Wow64RevertWow64FsRedirection", "Wow64RevertWow64FsRedirection", &code))
+    return Failed<BOOL>(code, FALSE);
   if (oldValue != reinterpret_cast<PVOID>(0x7e57)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
@@ -196,8 +268,9 @@ BOOL WINAPI Wow64RevertWow64FsRedirection(PVOID oldValue) {
 }
 
 BOOL WINAPI GetCPInfo(UINT codePage, LPCPINFO info) {
-  calls.push_back("GetCPInfo " + std::to_string(codePage));
   ++fake::system.cpInfoCalls;
+  DWORD code;
+  if (Failing("GetCPInfo", "GetCPInfo " + std::to_string(codePage), &code)) return Failed<BOOL>(code, FALSE);
   memset(info, 0, sizeof(*info));
   info->MaxCharSize = fake::system.oemLeadBytes.empty() ? 1 : 2;
   info->DefaultChar[0] = '?';
@@ -207,6 +280,11 @@ BOOL WINAPI GetCPInfo(UINT codePage, LPCPINFO info) {
 }
 
 int WINAPI LoadStringA(HINSTANCE, UINT id, LPSTR buffer, int size) {
+  DWORD code;
+  if (Failing("LoadStringA", "", &code)) {
+    if (size > 0) buffer[0] = 0;
+    return Failed(code, 0);
+  }
   if (size <= 0) return 0;
   for (const CatalogueEntry& e : kCatalogue)
     if (e.id == id) return static_cast<int>(CopyOut(e.text, buffer, static_cast<DWORD>(size)));
@@ -216,6 +294,7 @@ int WINAPI LoadStringA(HINSTANCE, UINT id, LPSTR buffer, int size) {
 
 // The platform's "%lx" means a 32-bit value; here long is 64 bits, so drop the l.
 int wsprintfA(LPSTR buffer, LPCSTR format, ...) {
+  Observed("wsprintfA", "");
   std::string f;
   for (const char* p = format; *p; ++p) {
     f += *p;

@@ -4,6 +4,7 @@
 #include <strings.h>
 
 #include "fake.h"
+#include "fake_record.h"
 #include "resource.h"
 
 namespace fake {
@@ -19,7 +20,10 @@ OpenFile openFile;
 
 static HWND const kDialogWindow = reinterpret_cast<HWND>(0xd1a10);
 static HICON const kAppIcon = reinterpret_cast<HICON>(0x1c0);
-static bool g_running;  // inside DialogBoxParamA, before the run has ended
+static bool g_running;               // inside DialogBoxParamA, before the run has ended
+static std::vector<int> g_handling;  // the messages being handled, innermost last
+
+int HandlingNow() { return g_handling.empty() ? kNoMessage : g_handling.back(); }
 
 static HWND ControlWindow(int id) { return reinterpret_cast<HWND>(static_cast<intptr_t>(0x20000 + id)); }
 
@@ -61,6 +65,7 @@ void ResetUi() {
   boxes.clear();
   openFile = OpenFile();
   g_running = false;
+  g_handling.clear();
 }
 
 static Control* FindControl(HWND dialogWindow, int id) {
@@ -71,7 +76,10 @@ static Control* FindControl(HWND dialogWindow, int id) {
 
 static INT_PTR Deliver(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_COMMAND) calls.push_back("WM_COMMAND " + std::to_string(LOWORD(wParam)));
-  return dialog.proc(kDialogWindow, message, wParam, lParam);
+  g_handling.push_back(message == WM_COMMAND ? LOWORD(wParam) : message == WM_INITDIALOG ? kInitDialog : kNoMessage);
+  INT_PTR result = dialog.proc(kDialogWindow, message, wParam, lParam);
+  g_handling.pop_back();
+  return result;
 }
 
 // A click: the button sends WM_COMMAND with BN_CLICKED (0) and its own window, synchronously.
@@ -123,7 +131,9 @@ void SelectRadio(int id) {
 using namespace fake;
 
 INT_PTR WINAPI DialogBoxParamA(HINSTANCE, LPCSTR templateName, HWND owner, DLGPROC proc, LPARAM param) {
-  calls.push_back(std::string("DialogBoxParamA ") + templateName);
+  DWORD code;
+  if (Failing("DialogBoxParamA", std::string("DialogBoxParamA ") + templateName, &code))
+    return Failed<INT_PTR>(code, -1);
   ++dialogRuns;
   dialog = Dialog();
   CreateControls();
@@ -138,7 +148,7 @@ INT_PTR WINAPI DialogBoxParamA(HINSTANCE, LPCSTR templateName, HWND owner, DLGPR
   g_running = true;
 
   calls.push_back("WM_INITDIALOG");
-  proc(kDialogWindow, WM_INITDIALOG, reinterpret_cast<WPARAM>(ControlWindow(IDC_PATH)), param);
+  Deliver(WM_INITDIALOG, reinterpret_cast<WPARAM>(ControlWindow(IDC_PATH)), param);
   while (!dialog.ended) {
     if (!dialog.posted.empty()) {
       Pump();
@@ -163,7 +173,8 @@ INT_PTR WINAPI DialogBoxParamA(HINSTANCE, LPCSTR templateName, HWND owner, DLGPR
 }
 
 BOOL WINAPI EndDialog(HWND window, INT_PTR result) {
-  calls.push_back("EndDialog " + std::to_string(result));
+  DWORD code;
+  if (Failing("EndDialog", "EndDialog " + std::to_string(result), &code)) return Failed<BOOL>(code, FALSE);
   if (window != kDialogWindow || !g_running) return FALSE;
   if (!dialog.ended) {
     dialog.ended = true;
@@ -173,7 +184,8 @@ BOOL WINAPI EndDialog(HWND window, INT_PTR result) {
 }
 
 int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
-  calls.push_back(std::string("MessageBoxA ") + text);
+  DWORD code;
+  if (Failing("MessageBoxA", std::string("MessageBoxA ") + text, &code)) return Failed(code, 0);
   boxes.push_back(Box{owner, text, caption ? caption : "", type, dialog.visible});
   // The box's own loop dispatches whatever is posted to the dialog while it is open.
   Pump();
@@ -181,6 +193,12 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
 }
 
 UINT WINAPI GetDlgItemTextA(HWND window, int id, LPSTR buffer, int size) {
+  DWORD code;
+  // The platform empties the buffer before it looks for the control.
+  if (Failing("GetDlgItemTextA", "", &code)) {
+    if (size > 0) buffer[0] = 0;
+    return Failed<UINT>(code, 0);
+  }
   Control* c = FindControl(window, id);
   if (!c || size <= 0) {
     if (size > 0) buffer[0] = 0;
@@ -194,7 +212,9 @@ UINT WINAPI GetDlgItemTextA(HWND window, int id, LPSTR buffer, int size) {
 }
 
 BOOL WINAPI SetDlgItemTextA(HWND window, int id, LPCSTR text) {
-  calls.push_back("SetDlgItemTextA " + std::to_string(id) + " " + text);
+  DWORD code;
+  if (Failing("SetDlgItemTextA", "SetDlgItemTextA " + std::to_string(id) + " " + text, &code))
+    return Failed<BOOL>(code, FALSE);
   Control* c = FindControl(window, id);
   if (!c) return FALSE;
   c->text = text;
@@ -202,6 +222,8 @@ BOOL WINAPI SetDlgItemTextA(HWND window, int id, LPCSTR text) {
 }
 
 HWND WINAPI GetDlgItem(HWND window, int id) {
+  DWORD code;
+  if (Failing("GetDlgItem", "", &code)) return Failed<HWND>(code, nullptr);
   Control* c = FindControl(window, id);
   return c ? c->hwnd : nullptr;
 }
@@ -209,20 +231,23 @@ HWND WINAPI GetDlgItem(HWND window, int id) {
 BOOL WINAPI EnableWindow(HWND window, BOOL enable) {
   for (auto& entry : dialog.controls) {
     if (entry.second.hwnd == window) {
-      calls.push_back("EnableWindow " + std::to_string(entry.first) + " " + std::to_string(enable ? 1 : 0));
+      Observed("EnableWindow", "EnableWindow " + std::to_string(entry.first) + " " + std::to_string(enable ? 1 : 0));
       bool wasDisabled = !entry.second.enabled;
       entry.second.enabled = enable != FALSE;
       return wasDisabled;
     }
   }
-  calls.push_back("EnableWindow (no window)");
+  Observed("EnableWindow", "EnableWindow (no window)");
   return FALSE;
 }
 
-BOOL WINAPI IsWindowVisible(HWND window) { return window == kDialogWindow && dialog.visible; }
+BOOL WINAPI IsWindowVisible(HWND window) {
+  Observed("IsWindowVisible", "");
+  return window == kDialogWindow && dialog.visible;
+}
 
 BOOL WINAPI ShowWindow(HWND window, int show) {
-  calls.push_back("ShowWindow " + std::to_string(show));
+  Observed("ShowWindow", "ShowWindow " + std::to_string(show));
   if (window != kDialogWindow) return FALSE;
   BOOL was = dialog.visible;
   dialog.visible = show != SW_HIDE;
@@ -230,8 +255,11 @@ BOOL WINAPI ShowWindow(HWND window, int show) {
 }
 
 BOOL WINAPI CheckRadioButton(HWND window, int first, int last, int check) {
-  calls.push_back("CheckRadioButton " + std::to_string(first) + " " + std::to_string(last) + " " +
-                  std::to_string(check));
+  DWORD code;
+  if (Failing("CheckRadioButton",
+              "CheckRadioButton " + std::to_string(first) + " " + std::to_string(last) + " " + std::to_string(check),
+              &code))
+    return Failed<BOOL>(code, FALSE);
   if (window != kDialogWindow) return FALSE;
   for (int id = first; id <= last; ++id) {
     Control* c = FindControl(window, id);
@@ -241,26 +269,33 @@ BOOL WINAPI CheckRadioButton(HWND window, int first, int last, int check) {
 }
 
 UINT WINAPI IsDlgButtonChecked(HWND window, int id) {
+  Observed("IsDlgButtonChecked", "");
   Control* c = FindControl(window, id);
   return c && c->checked ? BST_CHECKED : BST_UNCHECKED;
 }
 
 BOOL WINAPI PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  calls.push_back(message == WM_COMMAND ? "PostMessageA " + std::to_string(LOWORD(wParam))
-                                        : "PostMessageA message " + std::to_string(message));
+  DWORD code;
+  if (Failing("PostMessageA",
+              message == WM_COMMAND ? "PostMessageA " + std::to_string(LOWORD(wParam))
+                                    : "PostMessageA message " + std::to_string(message),
+              &code))
+    return Failed<BOOL>(code, FALSE);
   if (window != kDialogWindow || !g_running) return FALSE;
   dialog.posted.push_back(Dialog::Message{message, wParam, lParam});
   return TRUE;
 }
 
 HICON WINAPI LoadIconA(HINSTANCE, LPCSTR name) {
-  calls.push_back(std::string("LoadIconA ") + name);
+  DWORD code;
+  if (Failing("LoadIconA", std::string("LoadIconA ") + name, &code)) return Failed<HICON>(code, nullptr);
   // Resource names are matched without regard to case.
   return strcasecmp(name, "APPICON") == 0 ? kAppIcon : nullptr;
 }
 
 DWORD WINAPI SetClassLongA(HWND window, int index, LONG value) {
-  calls.push_back("SetClassLongA " + std::to_string(index));
+  DWORD code;
+  if (Failing("SetClassLongA", "SetClassLongA " + std::to_string(index), &code)) return Failed<DWORD>(code, 0);
   if (window != kDialogWindow || index != GCL_HICON) return 0;
   HICON old = dialog.classIcon;
   dialog.classIcon = reinterpret_cast<HICON>(static_cast<intptr_t>(value));
@@ -268,7 +303,9 @@ DWORD WINAPI SetClassLongA(HWND window, int index, LONG value) {
 }
 
 ULONG_PTR WINAPI SetClassLongPtrA(HWND window, int index, LONG_PTR value) {
-  calls.push_back("SetClassLongPtrA " + std::to_string(index));
+  DWORD code;
+  if (Failing("SetClassLongPtrA", "SetClassLongPtrA " + std::to_string(index), &code))
+    return Failed<ULONG_PTR>(code, 0);
   if (window != kDialogWindow || index != GCLP_HICON) return 0;
   HICON old = dialog.classIcon;
   dialog.classIcon = reinterpret_cast<HICON>(value);
@@ -279,9 +316,9 @@ ULONG_PTR WINAPI SetClassLongPtrA(HWND window, int index, LONG_PTR value) {
 static HMODULE const kComdlg32 = reinterpret_cast<HMODULE>(0xc0d1);
 
 HMODULE WINAPI LoadLibraryA(LPCSTR fileName) {
-  calls.push_back(std::string("LoadLibraryA ") + fileName);
-  if (files.comdlg32Missing ||
-      strcasecmp(fileName, (fake::system.systemDirectory + "\\comdlg32.dll").c_str()) != 0) {
+  DWORD code;
+  if (Failing("LoadLibraryA", std::string("LoadLibraryA ") + fileName, &code)) return Failed<HMODULE>(code, nullptr);
+  if (files.comdlg32Missing || strcasecmp(fileName, (fake::system.systemDirectory + "\\comdlg32.dll").c_str()) != 0) {
     SetLastError(ERROR_FILE_NOT_FOUND);
     return nullptr;
   }
@@ -290,20 +327,23 @@ HMODULE WINAPI LoadLibraryA(LPCSTR fileName) {
 }
 
 FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name) {
-  calls.push_back(std::string("GetProcAddress ") + name);
+  DWORD code;
+  if (Failing("GetProcAddress", std::string("GetProcAddress ") + name, &code)) return Failed<FARPROC>(code, nullptr);
   if (module != kComdlg32 || strcmp(name, "GetOpenFileNameA") != 0) return nullptr;
   return reinterpret_cast<FARPROC>(reinterpret_cast<void*>(&GetOpenFileNameA));
 }
 
 BOOL WINAPI FreeLibrary(HMODULE module) {
-  calls.push_back("FreeLibrary");
+  DWORD code;
+  if (Failing("FreeLibrary", "FreeLibrary", &code)) return Failed<BOOL>(code, FALSE);
   if (module != kComdlg32) return FALSE;
   --files.loadedLibraries;
   return TRUE;
 }
 
 BOOL WINAPI GetOpenFileNameA(LPOPENFILENAMEA record) {
-  calls.push_back("GetOpenFileNameA");
+  DWORD code;
+  if (Failing("GetOpenFileNameA", "GetOpenFileNameA", &code)) return Failed<BOOL>(code, FALSE);
   ++openFile.calls;
   openFile.record = *record;
   openFile.filter.clear();

@@ -22,13 +22,8 @@ set(TAVRIN_HARNESS ${TAVRIN_E2E}/suite.cpp ${TAVRIN_E2E}/actions.cpp ${TAVRIN_E2
 # svctest: the program's service code, built as the product builds it, against Wine's service
 # manager, for both architectures. The service layer needs the shared state beneath it and
 # nothing above.
-file(GLOB TAVRIN_SERVICE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/service/*.cpp)
-if(IS_DIRECTORY ${CMAKE_SOURCE_DIR}/src/base)
-  file(GLOB TAVRIN_BASE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/base/*.cpp)
-else()
-  set(TAVRIN_BASE_SOURCES ${CMAKE_SOURCE_DIR}/src/app/globals.cpp)
-endif()
-add_library(tavrin_service_code OBJECT EXCLUDE_FROM_ALL ${TAVRIN_SERVICE_SOURCES} ${TAVRIN_BASE_SOURCES})
+file(GLOB TAVRIN_SERVICE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/service/*.cpp ${CMAKE_SOURCE_DIR}/src/base/*.cpp)
+add_library(tavrin_service_code OBJECT EXCLUDE_FROM_ALL ${TAVRIN_SERVICE_SOURCES})
 target_link_libraries(tavrin_service_code PRIVATE tavrin_flags)
 tavrin_test_program(svctest ${TAVRIN_HARNESS} ${TAVRIN_E2E}/svctest.cpp $<TARGET_OBJECTS:tavrin_service_code>)
 target_link_libraries(svctest PRIVATE tavrin_test_flags)

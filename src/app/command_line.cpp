@@ -2,7 +2,8 @@
 
 #include <cstring>
 
-#include "app/globals.h"
+#include "base/globals.h"
+#include "base/text.h"
 
 const char UsageText[] =
     "Usage: TAVRIN [options] [driver filename]\n\n"
@@ -42,16 +43,13 @@ int RefuseLongPath() {
 }  // namespace
 
 bool ComposeDriverPath(const char* token, const char* currentDirectory, char* out, size_t outSize) {
-  size_t tokenLength = strlen(token);
-  bool relative = IsRelative(token);
-  size_t prefix = relative ? strlen(currentDirectory) + 1 : 0;
-  if (prefix + tokenLength + 1 > outSize) return false;
-  if (relative) {
-    memcpy(out, currentDirectory, prefix - 1);
-    out[prefix - 1] = '\\';
-  }
-  memcpy(out + prefix, token, tokenLength + 1);
-  return true;
+  size_t length = 0;
+  if (outSize) out[0] = 0;
+  bool fits = !IsRelative(token) || (AppendWhole(out, outSize, length, currentDirectory) &&
+                                     AppendWhole(out, outSize, length, "\\"));
+  fits = fits && AppendWhole(out, outSize, length, token);
+  if (!fits && outSize) out[0] = 0;
+  return fits;
 }
 
 int ParseCommandLine(const char* line) {

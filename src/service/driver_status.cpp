@@ -4,24 +4,13 @@
 
 #include <cstring>
 
-#include "app/globals.h"
+#include "base/globals.h"
+#include "base/text.h"
 
 // Fixed, never grown: a configuration that needs more fails with ERROR_INSUFFICIENT_BUFFER.
 enum { CONFIG_BUFFER = 4096 };
 
 static const char SystemRootPrefix[] = "\\SystemRoot\\";
-
-// The kernel takes the prefix in any case; only the letters A to Z are folded.
-static bool StartsWithSystemRoot(const char* path) {
-  for (size_t i = 0; SystemRootPrefix[i]; ++i) {
-    char c = path[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    char p = SystemRootPrefix[i];
-    if (p >= 'a' && p <= 'z') p = static_cast<char>(p - 'a' + 'A');
-    if (c != p) return false;
-  }
-  return true;
-}
 
 // How an image path names its file, and the part of it that is kept.
 enum ImagePathForm {
@@ -39,7 +28,8 @@ static ImagePathForm ClassifyImagePath(const char* raw, const char** rest) {
     if (colon > raw) *rest = colon - 1;
     return IMAGE_AS_IS;
   }
-  if (StartsWithSystemRoot(raw)) {
+  // The kernel takes the prefix in any case.
+  if (StartsWithIgnoringAsciiCase(raw, SystemRootPrefix)) {
     *rest = raw + sizeof SystemRootPrefix - 2;  // from the backslash after SystemRoot
     return IMAGE_SYSTEM_ROOT;
   }
@@ -60,18 +50,14 @@ ResultCode CleanImagePath(const char* raw, const char* windowsDirectory, char* o
   const char* head = form == IMAGE_AS_IS || !windowsDirectory ? "" : windowsDirectory;
   const char* joint = form == IMAGE_RELATIVE ? "\\" : "";
 
-  size_t headLength = strlen(head);
-  size_t jointLength = strlen(joint);
-  size_t restLength = strlen(rest);
   // The result names the file that a move copies over, so it is never cut.
-  if (headLength + jointLength + restLength + 1 > outSize) {
-    if (outSize) out[0] = 0;
-    return ERROR_FILENAME_EXCED_RANGE;
-  }
-  memcpy(out, head, headLength);
-  memcpy(out + headLength, joint, jointLength);
-  memcpy(out + headLength + jointLength, rest, restLength + 1);
-  return 0;
+  size_t length = 0;
+  if (outSize) out[0] = 0;
+  if (AppendWhole(out, outSize, length, head) && AppendWhole(out, outSize, length, joint) &&
+      AppendWhole(out, outSize, length, rest))
+    return 0;
+  if (outSize) out[0] = 0;
+  return ERROR_FILENAME_EXCED_RANGE;
 }
 
 struct DriverState {
@@ -82,7 +68,7 @@ struct DriverState {
 
 // The cleaned image path of a configuration. The Windows directory is asked for only when the
 // path is resolved against it.
-static ResultCode ResolveImagePath(const char* raw, char* out) {
+static ResultCode ResolveImagePath(const char* raw, char (&out)[PATH_BUFFER]) {
   char windowsDirectory[PATH_BUFFER];
   windowsDirectory[0] = 0;
   if (ImagePathNeedsWindowsDirectory(raw)) {
@@ -118,9 +104,9 @@ static ResultCode ReadDriverState(SC_HANDLE service, DriverState* state) {
   return result;
 }
 
-ResultCode QueryDriver(const char* serviceName, DWORD* startType, DWORD* running, char* imagePath) {
+ResultCode QueryDriver(const char* serviceName, DWORD* startType, DWORD* running, char (*imagePath)[PATH_BUFFER]) {
   if (running) *running = 0;
-  if (imagePath) imagePath[0] = 0;
+  if (imagePath) (*imagePath)[0] = 0;
 
   DriverState state;
   state.startType = 0;
@@ -140,7 +126,7 @@ ResultCode QueryDriver(const char* serviceName, DWORD* startType, DWORD* running
   if (result == 0) {
     if (startType) *startType = state.startType;
     if (running) *running = state.running;
-    if (imagePath) strcpy(imagePath, state.imagePath);
+    if (imagePath) CopyWhole(*imagePath, PATH_BUFFER, state.imagePath);  // same size
   }
   return result;
 }
@@ -152,7 +138,7 @@ ResultCode MapDriverStatus(ResultCode query, DWORD running, DWORD startType) {
   return RESULT_INSTALLED_STOPPED;
 }
 
-ResultCode QueryDriverStatus(const char* serviceName, char* imagePath) {
+ResultCode QueryDriverStatus(const char* serviceName, char (*imagePath)[PATH_BUFFER]) {
   DWORD startType = 0;
   DWORD running = 0;
   ResultCode query = QueryDriver(serviceName, &startType, &running, imagePath);

@@ -4,7 +4,7 @@
 // may change it.
 #include "service/service_control.h"
 
-#include "app/globals.h"
+#include "base/globals.h"
 
 void OpenServiceManager() { ScmHandle = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS); }
 

@@ -2,8 +2,6 @@
 // lead bytes, so that a trail byte equal to '\\', '/' or '.' is never taken for a separator.
 #include "service/service_name.h"
 
-#include "app/globals.h"
-#include "resource.h"
 
 // The OEM code page does not change while the program runs: its lead bytes are read once, on the
 // first name derived, and kept.
@@ -25,7 +23,7 @@ static const unsigned char* OemLeadByteTable() {
   return OemLeadBytes;
 }
 
-void DeriveServiceNameWith(const char* path, char* name, const unsigned char* leadBytes) {
+void DeriveServiceNameWith(const char* path, char (&name)[PATH_BUFFER], const unsigned char* leadBytes) {
   const unsigned char* p = reinterpret_cast<const unsigned char*>(path);
   // Any byte before a colon counts as a drive.
   if (p[0] && p[1] == ':') p += 2;
@@ -63,10 +61,4 @@ void DeriveServiceNameWith(const char* path, char* name, const unsigned char* le
   name[length] = 0;
 }
 
-void DeriveServiceName(const char* path, char* name) { DeriveServiceNameWith(path, name, OemLeadByteTable()); }
-
-void GetServiceName(HWND dialog, char* path, char* name) {
-  // The platform cuts the box's text to fit and always terminates it.
-  GetDlgItemTextA(dialog, IDC_PATH, path, PATH_BUFFER);
-  DeriveServiceName(path, name);
-}
+void DeriveServiceName(const char* path, char (&name)[PATH_BUFFER]) { DeriveServiceNameWith(path, name, OemLeadByteTable()); }

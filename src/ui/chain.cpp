@@ -51,11 +51,16 @@ bool GateHolds(Gate gate, const RunModeFlags& mode, bool autoStart) {
 
 }  // namespace
 
+bool FailureStopsChain(const RunModeFlags& mode) { return !mode.silent && !mode.confirm; }
+
 ChainOutcome NextChainStep(WORD step, const RunModeFlags& mode, bool autoStart, ResultCode result) {
-  ChainOutcome outcome = {0, nullptr, false, 0};
+  ChainOutcome outcome = {false, 0, nullptr, false, 0};
   for (const ChainRow& row : kChain) {
     if (row.step != step || !GateHolds(row.gate, mode, autoStart)) continue;
-    if (result != 0 && !mode.silent && !mode.confirm) break;
+    if (result != 0 && FailureStopsChain(mode)) {
+      outcome.stopped = true;
+      break;
+    }
     if (row.next) {
       outcome.post = row.next;
     } else {

@@ -3,9 +3,9 @@
 
 #include <windows.h>
 
-#include "app/globals.h"
+#include "base/globals.h"
 #include "service/service_control.h"
-#include "service/service_name.h"
+#include "service/service_name.h"  // MAX_SERVICE_NAME
 
 // The step that start-up stands for in the table: it opens a chain.
 enum { CHAIN_STARTUP = 0 };
@@ -14,6 +14,7 @@ enum { CHAIN_STARTUP = 0 };
 enum { CONFIRM_BUFFER = 40 + MAX_SERVICE_NAME + 1 };
 
 struct ChainOutcome {
+  bool stopped;              // a failure stopped the chain: the dialog stays open for the user
   WORD post;                 // the command to post next, 0 for none
   const char* confirmation;  // wsprintfA format of the success box to show before the end, or null
   bool end;                  // end the dialog, with endValue
@@ -24,4 +25,8 @@ struct ChainOutcome {
 // run and been reported. autoStart: the Install step created the service with automatic start.
 // result: the step's own outcome (0 for start-up). With nothing to post and no end, the dialog
 // stays open for the user.
+// Whether a failed step stops a chain under these switches: without silent and confirm it does,
+// and the user then needs the visible dialog. The reporter shows the dialog by this answer.
+bool FailureStopsChain(const RunModeFlags& mode);
+
 ChainOutcome NextChainStep(WORD step, const RunModeFlags& mode, bool autoStart, ResultCode result);

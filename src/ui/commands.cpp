@@ -2,14 +2,13 @@
 
 #include <commdlg.h>
 
-#include <cstring>
-
-#include "app/globals.h"
-#include "app/settings.h"
+#include "base/globals.h"
+#include "base/settings.h"
+#include "base/text.h"
 #include "resource.h"
 #include "service/service_control.h"
-#include "service/service_name.h"
 #include "ui/chain.h"
+#include "ui/path_box.h"
 #include "ui/report.h"
 #include "ui/status_refresh.h"
 
@@ -25,9 +24,8 @@ const char kDriverFilter[] = "Kernel drivers (*.sys)\0*.sys\0All files (*.*)\0*.
 BOOL OpenFileDialog(OPENFILENAMEA* record) {
   static const char kLibrary[] = "\\comdlg32.dll";
   char path[PATH_BUFFER];
-  UINT length = GetSystemDirectoryA(path, PATH_BUFFER);
-  if (length == 0 || length + sizeof kLibrary > PATH_BUFFER) return FALSE;
-  memcpy(path + length, kLibrary, sizeof kLibrary);
+  size_t length = GetSystemDirectoryA(path, PATH_BUFFER);
+  if (length == 0 || length >= PATH_BUFFER || !AppendWhole(path, PATH_BUFFER, length, kLibrary)) return FALSE;
   HMODULE library = LoadLibraryA(path);
   if (!library) return FALSE;
   typedef BOOL(WINAPI * OpenFileName)(OPENFILENAMEA*);
@@ -37,8 +35,6 @@ BOOL OpenFileDialog(OPENFILENAMEA* record) {
   FreeLibrary(library);
   return chosen;
 }
-
-void ReadPathBox(HWND dialog) { GetDlgItemTextA(dialog, IDC_PATH, DriverPath, PATH_BUFFER); }
 
 // The state refresh of Enter and browse; the image path is of no use here.
 void ShowDriverStatus(HWND dialog) {

@@ -1,22 +1,11 @@
 #include "ui/move.h"
 
-#include <cstring>
-
-#include "app/globals.h"
+#include "base/globals.h"
+#include "base/text.h"
 #include "resource.h"
 #include "ui/report.h"
 
 namespace {
-
-bool AppendPiece(char* out, size_t& length, const char* piece) {
-  size_t n = strlen(piece);
-  if (length + n > PATH_BUFFER - 1) return false;
-  memcpy(out + length, piece, n + 1);
-  length += n;
-  return true;
-}
-
-char FoldAsciiLetter(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // A 32-bit process on 64-bit Windows sees system32 redirected to SysWOW64, while the system
 // loads drivers from the real system32; redirection is off for the copy alone. Where there is
@@ -32,21 +21,16 @@ ResultCode CopyIntoPlace(const char* from, const char* to) {
 
 }  // namespace
 
-bool MakeMoveDestination(const char* imagePath, const char* systemDirectory, const char* name, char* out) {
+bool MakeMoveDestination(const char* imagePath, const char* systemDirectory, const char* name,
+                         char (&out)[PATH_BUFFER]) {
   size_t length = 0;
   out[0] = 0;
-  bool fits = imagePath[0] ? AppendPiece(out, length, imagePath)
-                           : AppendPiece(out, length, systemDirectory) && AppendPiece(out, length, "\\drivers\\") &&
-                                 AppendPiece(out, length, name) && AppendPiece(out, length, ".sys");
+  bool fits = imagePath[0] ? AppendWhole(out, PATH_BUFFER, length, imagePath)
+                           : AppendWhole(out, PATH_BUFFER, length, systemDirectory) &&
+                                 AppendWhole(out, PATH_BUFFER, length, "\\drivers\\") &&
+                                 AppendWhole(out, PATH_BUFFER, length, name) && AppendWhole(out, PATH_BUFFER, length, ".sys");
   if (!fits) out[0] = 0;
   return fits;
-}
-
-bool SamePathIgnoringAsciiCase(const char* a, const char* b) {
-  for (;; ++a, ++b) {
-    if (FoldAsciiLetter(*a) != FoldAsciiLetter(*b)) return false;
-    if (!*a) return true;
-  }
 }
 
 void MoveDriverFile(HWND dialog, const char* name, const char* imagePath, ResultCode queryStatus) {
@@ -63,7 +47,7 @@ void MoveDriverFile(HWND dialog, const char* name, const char* imagePath, Result
     ReportResult(dialog, IDC_INSTALL, ERROR_FILENAME_EXCED_RANGE, name);
     return;
   }
-  if (SamePathIgnoringAsciiCase(DriverPath, destination)) return;
+  if (EqualIgnoringAsciiCase(DriverPath, destination)) return;
 
   ResultCode code = CopyIntoPlace(DriverPath, destination);
   if (code) {
@@ -71,6 +55,6 @@ void MoveDriverFile(HWND dialog, const char* name, const char* imagePath, Result
     return;
   }
   // Every later command, a chain's Install above all, reads the box: it must name the copy.
-  memcpy(DriverPath, destination, strlen(destination) + 1);
+  CopyWhole(DriverPath, PATH_BUFFER, destination);  // both are path buffers
   SetDlgItemTextA(dialog, IDC_PATH, DriverPath);
 }

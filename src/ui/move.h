@@ -3,15 +3,14 @@
 
 #include <windows.h>
 
+#include "base/globals.h"
 #include "service/service_control.h"
 
 // The installation place: the installed image path when there is one, else
 // systemDirectory\drivers\<name>.sys. Returns false, with out empty, when it would not fit in
-// 259 characters (out is a buffer of 260).
-bool MakeMoveDestination(const char* imagePath, const char* systemDirectory, const char* name, char* out);
-
-// Equal paths but for the case of the letters A to Z; no other character is folded.
-bool SamePathIgnoringAsciiCase(const char* a, const char* b);
+// 259 characters.
+bool MakeMoveDestination(const char* imagePath, const char* systemDirectory, const char* name,
+                         char (&out)[PATH_BUFFER]);
 
 // Copies DriverPath to the installation place unless it is there already; on success DriverPath
 // and the path box name the copy, on failure the error is reported as Install's. queryStatus is

@@ -1,9 +1,9 @@
 #include "ui/report.h"
 
-#include <cstring>
-
-#include "app/globals.h"
+#include "base/globals.h"
+#include "base/text.h"
 #include "resource.h"
+#include "ui/chain.h"
 
 namespace {
 
@@ -27,13 +27,12 @@ const char* PrefixOf(WORD command) {
 }
 
 // Appends as much of piece as fits before the 127th character; the cut falls on the end first.
-void Append(char* text, size_t& length, const char* piece) {
-  while (*piece && length < REPORT_BUFFER - 1) text[length++] = *piece++;
-  text[length] = 0;
+void Append(char (&text)[REPORT_BUFFER], size_t& length, const char* piece) {
+  AppendCut(text, REPORT_BUFFER, length, piece);
 }
 
 // Hands the lookup the room behind the text so far, and takes its word for what it placed.
-bool AppendCatalogueText(char* text, size_t& length, UINT id, CatalogueLookup lookup) {
+bool AppendCatalogueText(char (&text)[REPORT_BUFFER], size_t& length, UINT id, CatalogueLookup lookup) {
   int placed = lookup(id, text + length, static_cast<int>(REPORT_BUFFER - length));
   if (placed <= 0) {
     text[length] = 0;  // a lookup that found nothing may have left its room untouched
@@ -47,7 +46,8 @@ int LoadCatalogueText(UINT id, char* buffer, int room) { return LoadStringA(AppI
 
 }  // namespace
 
-void ComposeReport(WORD command, DWORD code, const char* name, bool dialogVisible, CatalogueLookup lookup, char* text) {
+void ComposeReport(WORD command, DWORD code, const char* name, bool dialogVisible, CatalogueLookup lookup,
+                   char (&text)[REPORT_BUFFER]) {
   size_t length = 0;
   text[0] = 0;
   Append(text, length, PrefixOf(command));
@@ -79,7 +79,6 @@ void ReportResult(HWND dialog, WORD command, DWORD code, const char* name) {
   }
   // No owner: the dialog is hidden. The box runs its own message loop until dismissed.
   MessageBoxA(NULL, text, AppCaption, MB_ICONERROR);
-  // Without silent and confirm a failure stops the chain, so the user needs the dialog; it comes
-  // only after the box, and exactly when the chain stops.
-  if (!RunMode.silent && !RunMode.confirm) ShowWindow(dialog, SW_SHOWNORMAL);
+  // A failure that stops the chain leaves the user the dialog; it comes only after the box.
+  if (FailureStopsChain(RunMode)) ShowWindow(dialog, SW_SHOWNORMAL);
 }

@@ -1,6 +1,6 @@
 #include "ui/startup.h"
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "resource.h"
 #include "service/service_control.h"
 #include "ui/chain.h"

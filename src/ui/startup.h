@@ -3,7 +3,7 @@
 
 #include <windows.h>
 
-#include "app/globals.h"
+#include "base/globals.h"
 
 // A start without install, uninstall, silent and confirm; the move switch has no say.
 bool IsInteractiveStart(const RunModeFlags& mode);

@@ -1,9 +1,9 @@
 #include "ui/status_refresh.h"
 
-#include "app/globals.h"
+#include "base/globals.h"
 #include "resource.h"
 #include "service/driver_status.h"
-#include "service/service_name.h"
+#include "ui/path_box.h"
 #include "ui/report.h"
 
 void EnableStartupChoice(HWND dialog, BOOL enable) {
@@ -11,9 +11,9 @@ void EnableStartupChoice(HWND dialog, BOOL enable) {
   EnableWindow(GetDlgItem(dialog, IDC_AUTOMATIC), enable);
 }
 
-ResultCode RefreshDriverStatus(HWND dialog, bool show, char* name, char* imagePath) {
+ResultCode RefreshDriverStatus(HWND dialog, bool show, char (&name)[PATH_BUFFER], char (&imagePath)[PATH_BUFFER]) {
   GetServiceName(dialog, DriverPath, name);
-  ResultCode status = QueryDriverStatus(name, imagePath);
+  ResultCode status = QueryDriverStatus(name, &imagePath);
   if (show) {
     ReportResult(dialog, 0, status, name);
     // The start type is fixed once the driver is installed.

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "actions.h"
-#include "app/globals.h"
+#include "base/globals.h"
 #include "service/driver_status.h"
 #include "service/service_control.h"
 #include "service_db.h"
@@ -45,7 +45,7 @@ ResultCode Remove(const std::string& name) {
 ResultCode Status(const std::string& name, std::string* image = nullptr) {
   char buffer[PATH_BUFFER] = "untouched";
   SetLastError(SENTINEL);
-  ResultCode status = QueryDriverStatus(name.c_str(), buffer);
+  ResultCode status = QueryDriverStatus(name.c_str(), &buffer);
   if (image) *image = buffer;
   return status;
 }
@@ -233,7 +233,7 @@ void RunImage(const ImageRow& row) {
   DWORD startType = 99, running = 99;
   char image[PATH_BUFFER] = "untouched";
   SetLastError(SENTINEL);
-  EXPECT_EQ(QueryDriver(name.c_str(), &startType, &running, image), 0, "query");
+  EXPECT_EQ(QueryDriver(name.c_str(), &startType, &running, &image), 0, "query");
   EXPECT_STR(image, want, "cleaned image path");
   EXPECT_EQ(startType, SERVICE_DEMAND_START, "start type");
   EXPECT_EQ(running, 0, "running flag");

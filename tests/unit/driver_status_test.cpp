@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/globals.h"
+#include "base/globals.h"
 #include "fake.h"
 #include "service/driver_status.h"
 #include "service_fixture.h"
@@ -89,7 +89,7 @@ class DriverQuery : public ServiceTest {
     imagePath[PATH_BUFFER - 1] = 0;
     fake::calls.clear();
     SetLastError(0xdeadbeef);
-    return QueryDriver(name, &startType, &running, imagePath);
+    return QueryDriver(name, &startType, &running, &imagePath);
   }
 };
 
@@ -230,7 +230,7 @@ TEST_F(DriverStatus, CondensesTheQueryIntoOneStatusWithRunningBeforeDisabled) {
     if (c.installed) fake::AddService(kName, std::string("\\??\\") + kPath, c.startType).state = c.state;
     char imagePath[PATH_BUFFER] = "junk";
     SetLastError(0xdeadbeef);
-    EXPECT_EQ(QueryDriverStatus(kName, imagePath), c.status);
+    EXPECT_EQ(QueryDriverStatus(kName, &imagePath), c.status);
     EXPECT_STREQ(imagePath, c.installed ? kPath : "");
   }
 }

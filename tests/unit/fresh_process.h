@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "app/globals.h"
+#include "base/globals.h"
 #include "fake.h"
 
 class FreshProcess : public ::testing::Test {

@@ -39,23 +39,4 @@ TEST(MakeMoveDestination, NamesTheImageFileOrTheDriversDirectory) {
   }
 }
 
-TEST(SamePathIgnoringAsciiCase, FoldsOnlyTheLettersAToZ) {
-  struct {
-    const char* a;
-    const char* b;
-    bool same;
-  } const cases[] = {
-      {"C:\\Drivers\\MyDrv.SYS", "c:\\drivers\\mydrv.sys", true},
-      {"C:\\a.sys", "C:\\a.sys", true},
-      {"", "", true},
-      {"C:\\a.sys", "C:\\a.sy", false},
-      {"C:\\a.sy", "C:\\a.sys", false},
-      {"C:\\a@.sys", "C:\\a`.sys", false},      // 0x40 and 0x60 differ by the case bit only
-      {"C:\\a[.sys", "C:\\a{.sys", false},      // so do 0x5B and 0x7B
-      {"C:\\\xC4.sys", "C:\\\xE4.sys", false},  // A and a with diaeresis in code page 1252
-      {"C:\\a\\b.sys", "C:\\a/b.sys", false},
-  };
-  for (const auto& c : cases) EXPECT_EQ(c.same, SamePathIgnoringAsciiCase(c.a, c.b)) << c.a << " vs " << c.b;
-}
-
 }  // namespace

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/globals.h"
+#include "base/globals.h"
 #include "fake.h"
 #include "resource.h"
 #include "ui/report.h"
@@ -43,7 +43,7 @@ std::string Compose(WORD command, DWORD code, const char* name, bool visible) {
   char text[REPORT_BUFFER + 16];
   memset(text, '#', sizeof text);
   g_rooms.clear();
-  ComposeReport(command, code, name, visible, Lookup, text);
+  ComposeReport(command, code, name, visible, Lookup, *reinterpret_cast<char(*)[REPORT_BUFFER]>(text));
   // Nothing may stand beyond the 128-character buffer.
   for (size_t i = REPORT_BUFFER; i < sizeof text; ++i) EXPECT_EQ('#', text[i]) << "written past the buffer";
   return text;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/globals.h"
+#include "base/globals.h"
 #include "fake.h"
 #include "fresh_process.h"
 #include "service/service_control.h"

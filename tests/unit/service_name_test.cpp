@@ -5,11 +5,12 @@
 #include <cstring>
 #include <string>
 
-#include "app/globals.h"
+#include "base/globals.h"
 #include "fake.h"
 #include "fresh_process.h"
 #include "resource.h"
 #include "service/service_name.h"
+#include "ui/path_box.h"
 
 namespace {
 

@@ -3,13 +3,15 @@
 
 #include <windows.h>
 
+#include "base/globals.h"
+
 // Derives the settings path from the executable's path. Returns false (and leaves out empty)
 // when the result would not fit in 259 characters; the run then has no settings file.
 bool MakeSettingsPath(const char* modulePath, char* out, size_t outSize);
 
-// Reads one key of the settings file into a 260-character buffer; returns the number of
+// Reads one key of the settings file; returns the number of
 // characters read, 0 for no value (also when the run has no settings file).
-DWORD ReadSetting(const char* section, const char* key, char* buffer);
+DWORD ReadSetting(const char* section, const char* key, char (&buffer)[PATH_BUFFER]);
 
 // Stores a key, or deletes it when value is null. Skipped when the run has no settings file.
 void WriteSetting(const char* section, const char* key, const char* value);

@@ -22,7 +22,9 @@ set(TAVRIN_HARNESS ${TAVRIN_E2E}/suite.cpp ${TAVRIN_E2E}/actions.cpp ${TAVRIN_E2
 # svctest: the program's service code, built as the product builds it, against Wine's service
 # manager, for both architectures. The service layer needs the shared state beneath it and
 # nothing above.
+# It runs on the C runtime of the test harness, so the executable's own runtime stays out.
 file(GLOB TAVRIN_SERVICE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/service/*.cpp ${CMAKE_SOURCE_DIR}/src/base/*.cpp)
+list(REMOVE_ITEM TAVRIN_SERVICE_SOURCES ${TAVRIN_RUNTIME_SOURCES})
 add_library(tavrin_service_code OBJECT EXCLUDE_FROM_ALL ${TAVRIN_SERVICE_SOURCES})
 target_link_libraries(tavrin_service_code PRIVATE tavrin_flags)
 tavrin_test_program(svctest ${TAVRIN_HARNESS} ${TAVRIN_E2E}/svctest.cpp $<TARGET_OBJECTS:tavrin_service_code>)
@@ -31,7 +33,7 @@ add_dependencies(e2e svctest)
 
 # The benchmark's reference: the product's flags, the least the same effect needs.
 tavrin_test_program(bench-reference ${CMAKE_SOURCE_DIR}/tests/bench/reference.cpp)
-target_link_libraries(bench-reference PRIVATE tavrin_flags advapi32 user32)
+target_link_libraries(bench-reference PRIVATE tavrin_flags tavrin_runtime kernel32 advapi32 user32)
 add_dependencies(bench bench-reference)
 
 # The rest is 64-bit only: the probe drives both builds, the benchmark times both, and both

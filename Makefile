@@ -22,7 +22,8 @@ unit:
 resources:
 	/usr/bin/python3 tests/resources/check_resources.py
 
-e2e:
+# The suite builds its own programs (the probe, svctest, the sample drivers) with CMake.
+e2e: build
 	@if [ -x tests/e2e/run ]; then tests/e2e/run; else echo "e2e: tests/e2e/run not present, skipped"; fi
 
 # Run in sequence, also under make -j.

@@ -1,0 +1,58 @@
+# The shipped Tavrin.exe, and the flags it is built with. Programs that stand in for it (the
+# benchmark's references, the service code under svctest) take the flags from tavrin_flags and
+# the start-up from tavrin_runtime, so that a change here reaches them too.
+enable_language(RC)
+
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set(TAVRIN_ARCH x64)
+else()
+  set(TAVRIN_ARCH x86)
+endif()
+
+add_library(tavrin_flags INTERFACE)
+target_include_directories(tavrin_flags INTERFACE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/res)
+target_compile_options(tavrin_flags INTERFACE
+  $<$<COMPILE_LANGUAGE:CXX>:-Os -fno-exceptions -fno-rtti -ffunction-sections -Wall -Wextra
+    -ffile-prefix-map=${CMAKE_SOURCE_DIR}/=>)
+# x86 unwinds nothing: without exceptions its .eh_frame is dead weight. x64 keeps its unwind
+# data, which the system's own stack walking and exception dispatch need there.
+if(TAVRIN_ARCH STREQUAL x86)
+  target_compile_options(tavrin_flags INTERFACE $<$<COMPILE_LANGUAGE:CXX>:-fno-asynchronous-unwind-tables>)
+endif()
+# GUI subsystem; no C runtime, so the executable imports only the system DLLs that it calls;
+# no link timestamp, so two builds of one commit are byte-identical. The relocations stay for
+# address-space randomisation.
+target_link_options(tavrin_flags INTERFACE
+  -mwindows -s -nostdlib -Wl,--gc-sections -Wl,--no-insert-timestamp -Wl,--dynamicbase)
+
+# The executable's own start-up and C library functions, in place of the C runtime's.
+add_library(tavrin_runtime OBJECT ${TAVRIN_RUNTIME_SOURCES})
+target_link_libraries(tavrin_runtime PRIVATE tavrin_flags)
+# Or the compiler would turn their loops into calls of themselves.
+set_source_files_properties(${CMAKE_SOURCE_DIR}/src/base/libc.cpp PROPERTIES
+  COMPILE_OPTIONS "-fno-builtin;-fno-tree-loop-distribute-patterns")
+
+# The resources, for the product and for the reference that shows the same dialog.
+set(TAVRIN_RC ${CMAKE_SOURCE_DIR}/res/tavrin.rc)
+# windres reads these through the script, which CMake's dependency scan does not follow.
+set_property(SOURCE ${TAVRIN_RC} APPEND PROPERTY OBJECT_DEPENDS
+  ${CMAKE_SOURCE_DIR}/res/resource.h
+  ${CMAKE_SOURCE_DIR}/res/version.h
+  ${CMAKE_SOURCE_DIR}/res/messages.def
+  ${CMAKE_SOURCE_DIR}/res/tavrin.ico
+  ${CMAKE_SOURCE_DIR}/res/tavrin-x86.manifest
+  ${CMAKE_SOURCE_DIR}/res/tavrin-x64.manifest)
+
+add_executable(Tavrin ${TAVRIN_SOURCES} ${TAVRIN_RC})
+# No comdlg32: the browse loads it when it is needed.
+target_link_libraries(Tavrin PRIVATE tavrin_flags tavrin_runtime kernel32 user32 advapi32)
+
+# The shipped copy carries the build time in its version block. It is written on every build,
+# so the date always follows the SOURCE_DATE_EPOCH of the latest build.
+find_program(TAVRIN_PYTHON NAMES python3 HINTS /usr/bin REQUIRED)
+set(TAVRIN_DIST ${CMAKE_SOURCE_DIR}/dist/${TAVRIN_ARCH}/Tavrin.exe)
+add_custom_target(dist ALL
+  COMMAND ${TAVRIN_PYTHON} ${CMAKE_SOURCE_DIR}/scripts/stamp-version-date $<TARGET_FILE:Tavrin> ${TAVRIN_DIST}
+  DEPENDS Tavrin
+  COMMENT "Stamping the build time into dist/${TAVRIN_ARCH}/Tavrin.exe"
+  VERBATIM)

@@ -1,0 +1,15 @@
+// The process entry. The program links no C runtime, so this does the little of its start-up
+// that WinMain relies on, and ends the process with WinMain's value.
+#include <windows.h>
+
+#include "app/entry.h"
+
+extern "C" void WinMainCRTStartup() {
+  STARTUPINFOA startup;
+  GetStartupInfoA(&startup);
+  int show = (startup.dwFlags & STARTF_USESHOWWINDOW) ? startup.wShowWindow : SW_SHOWDEFAULT;
+  // The tail points into the process's own command line, which the program may read but not
+  // write; WinMain takes it as LPSTR only by the platform's signature.
+  LPSTR tail = const_cast<LPSTR>(CommandTail(GetCommandLineA()));
+  ExitProcess(static_cast<UINT>(WinMain(GetModuleHandleA(NULL), NULL, tail, show)));
+}

@@ -4,6 +4,7 @@ JOBS := $(shell nproc)
 MAKEFLAGS += --no-print-directory
 
 .PHONY: build unit resources e2e test run bench clean
+.PHONY: clang format format-check tidy dist dist-check screenshot
 
 # Both executables, into dist/x86/Tavrin.exe and dist/x64/Tavrin.exe.
 build:
@@ -32,6 +33,10 @@ test:
 	$(MAKE) build
 	$(MAKE) unit
 	$(MAKE) resources
+	$(MAKE) clang
+	$(MAKE) format-check
+	$(MAKE) tidy
+	$(MAKE) dist-check
 	$(MAKE) e2e
 
 run:
@@ -43,6 +48,47 @@ bench:
 	scripts/bootstrap
 	$(MAKE) build
 	scripts/bench
+
+# ---- The release, the picture and the checks CI keeps ----------------------------------------
+
+# The same executables built by clang (warnings are errors there too), and their resources
+# checked. These copies stay in build/clang-*/out and are never stamped or shipped: file date 0.
+clang:
+	@for preset in clang-x86 clang-x64; do \
+	  [ -f build/$$preset/CMakeCache.txt ] || cmake --preset $$preset >/dev/null || exit 1; \
+	  cmake --build --preset $$preset -j$(JOBS) || exit 1; \
+	done
+	/usr/bin/python3 tests/resources/check_resources.py --epoch 0 \
+	  --x86 build/clang-x86/out/Tavrin.exe --x64 build/clang-x64/out/Tavrin.exe
+
+# Every C and C++ file of the tree, committed or new, in the committed format.
+FORMAT_FILES = $(wildcard $(shell git ls-files --cached --others --exclude-standard -- '*.cpp' '*.h' '*.c'))
+format:
+	clang-format -i $(FORMAT_FILES)
+format-check:
+	clang-format --dry-run --Werror $(FORMAT_FILES)
+
+# The program code as the 64-bit clang build compiles it, over the real Windows headers.
+tidy:
+	@[ -f build/clang-x64/compile_commands.json ] || cmake --preset clang-x64 >/dev/null
+	@ls src/*/*.cpp | xargs -P$(JOBS) -n1 clang-tidy --quiet -p build/clang-x64 2>/dev/null
+	@echo "clang-tidy: src/ is clean"
+
+# dist/Tavrin-VERSION.zip and dist/SHA256SUMS. The build time is the commit's unless
+# SOURCE_DATE_EPOCH says otherwise, so two runs on one commit give the same bytes.
+dist dist-check: export SOURCE_DATE_EPOCH ?= $(shell git log -1 --format=%ct)
+dist: build
+	/usr/bin/python3 scripts/dist
+dist-check: dist
+	/usr/bin/python3 tests/dist/check_dist.py
+
+# docs/dialog.png, the README's picture, from the picture that `make run` takes on a virtual
+# display (make run itself leaves it under build/screenshots).
+screenshot:
+	scripts/bootstrap
+	$(MAKE) build
+	env -u DISPLAY scripts/run x64
+	cp build/screenshots/dialog.png docs/dialog.png
 
 clean:
 	@# End the private Wine prefix's server before its files go.

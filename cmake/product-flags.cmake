@@ -29,19 +29,18 @@ target_link_options(tavrin_flags INTERFACE
 add_library(tavrin_runtime OBJECT ${TAVRIN_RUNTIME_SOURCES})
 target_link_libraries(tavrin_runtime PRIVATE tavrin_flags)
 # Or the compiler would turn their loops into calls of themselves.
-set_source_files_properties(${CMAKE_SOURCE_DIR}/src/base/libc.cpp PROPERTIES
-  COMPILE_OPTIONS "-fno-builtin;-fno-tree-loop-distribute-patterns")
+set_property(SOURCE ${CMAKE_SOURCE_DIR}/src/base/libc.cpp APPEND PROPERTY
+  COMPILE_OPTIONS -fno-builtin -fno-tree-loop-distribute-patterns)
 
 # The resources, for the product and for the reference that shows the same dialog.
 set(TAVRIN_RC ${CMAKE_SOURCE_DIR}/res/tavrin.rc)
 # windres reads these through the script, which CMake's dependency scan does not follow.
 set_property(SOURCE ${TAVRIN_RC} APPEND PROPERTY OBJECT_DEPENDS
   ${CMAKE_SOURCE_DIR}/res/resource.h
-  ${CMAKE_SOURCE_DIR}/res/version.h
   ${CMAKE_SOURCE_DIR}/res/messages.def
   ${CMAKE_SOURCE_DIR}/res/tavrin.ico
-  ${CMAKE_SOURCE_DIR}/res/tavrin-x86.manifest
-  ${CMAKE_SOURCE_DIR}/res/tavrin-x64.manifest)
+  ${TAVRIN_GENERATED}/version.h
+  ${TAVRIN_GENERATED}/tavrin.manifest)
 
 add_executable(Tavrin ${TAVRIN_SOURCES} ${TAVRIN_RC})
 # No comdlg32: the browse loads it when it is needed.

@@ -1,0 +1,4 @@
+# 32-bit Windows executables with clang over mingw-w64.
+set(CMAKE_SYSTEM_PROCESSOR x86)
+set(TAVRIN_MINGW_TRIPLET i686-w64-mingw32)
+include(${CMAKE_CURRENT_LIST_DIR}/clang-common.cmake)

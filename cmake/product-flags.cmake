@@ -28,9 +28,10 @@ target_link_options(tavrin_flags INTERFACE
 # The executable's own start-up and C library functions, in place of the C runtime's.
 add_library(tavrin_runtime OBJECT ${TAVRIN_RUNTIME_SOURCES})
 target_link_libraries(tavrin_runtime PRIVATE tavrin_flags)
-# Or the compiler would turn their loops into calls of themselves.
+# Or the compiler would turn their loops into calls of themselves (clang does not under -fno-builtin;
+# gcc needs its own switch too).
 set_property(SOURCE ${CMAKE_SOURCE_DIR}/src/base/libc.cpp APPEND PROPERTY
-  COMPILE_OPTIONS -fno-builtin -fno-tree-loop-distribute-patterns)
+  COMPILE_OPTIONS -fno-builtin $<$<CXX_COMPILER_ID:GNU>:-fno-tree-loop-distribute-patterns>)
 
 # The resources, for the product and for the reference that shows the same dialog.
 set(TAVRIN_RC ${CMAKE_SOURCE_DIR}/res/tavrin.rc)

@@ -42,8 +42,8 @@ int RefuseLongPath() {
 bool ComposeDriverPath(const char* token, const char* currentDirectory, char* out, size_t outSize) {
   size_t length = 0;
   if (outSize) out[0] = 0;
-  bool fits = !IsRelative(token) || (AppendWhole(out, outSize, length, currentDirectory) &&
-                                     AppendWhole(out, outSize, length, "\\"));
+  bool fits = !IsRelative(token) ||
+              (AppendWhole(out, outSize, length, currentDirectory) && AppendWhole(out, outSize, length, "\\"));
   fits = fits && AppendWhole(out, outSize, length, token);
   if (!fits && outSize) out[0] = 0;
   return fits;

@@ -38,14 +38,10 @@ static BOOL WINAPI Delete(SC_HANDLE service) { return DeleteService(service); }
 
 // Opens the service, makes the one call, closes the service.
 static ResultCode OnService(const char* serviceName, BOOL(WINAPI* call)(SC_HANDLE)) {
-  ResultCode result = 0;
   SC_HANDLE service = OpenServiceA(ScmHandle, serviceName, SERVICE_ALL_ACCESS);
-  if (!service) {
-    result = GetLastError();
-  } else if (!call(service)) {
-    result = GetLastError();
-  }
-  if (service) CloseServiceHandle(service);
+  if (!service) return GetLastError();
+  ResultCode result = call(service) ? 0 : GetLastError();
+  CloseServiceHandle(service);
   return result;
 }
 

@@ -2,7 +2,6 @@
 // lead bytes, so that a trail byte equal to '\\', '/' or '.' is never taken for a separator.
 #include "service/service_name.h"
 
-
 // The OEM code page does not change while the program runs: its lead bytes are read once, on the
 // first name derived, and kept.
 static unsigned char OemLeadBytes[256];

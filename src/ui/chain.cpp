@@ -22,19 +22,19 @@ enum Gate {
 // under confirm. A step without a holding gate, or a failure without silent and confirm, leaves
 // the dialog open; the failure's report has then shown it.
 struct ChainRow {
-  WORD step;
-  Gate gate;
-  WORD next;
   const char* confirmation;
+  Gate gate;
+  WORD step;
+  WORD next;
 };
 
 const ChainRow kChain[] = {
-    {CHAIN_STARTUP, GATE_INSTALL_SWITCH, IDC_INSTALL, nullptr},  // install wins over uninstall
-    {CHAIN_STARTUP, GATE_UNINSTALL_SWITCH, IDC_STOP, nullptr},   // uninstall alone
-    {IDC_INSTALL, GATE_AUTO_START, IDC_START, nullptr},          // also for the user's Install
-    {IDC_START, GATE_INSTALL_SWITCH, 0, kInstalledText},         // the install chain's last step
-    {IDC_STOP, GATE_UNINSTALL_SWITCH, IDC_REMOVE, nullptr},      // Remove follows Stop
-    {IDC_REMOVE, GATE_UNINSTALL_SWITCH, 0, kRemovedText},        // the uninstall chain's last step
+    {nullptr, GATE_INSTALL_SWITCH, CHAIN_STARTUP, IDC_INSTALL},  // install wins over uninstall
+    {nullptr, GATE_UNINSTALL_SWITCH, CHAIN_STARTUP, IDC_STOP},   // uninstall alone
+    {nullptr, GATE_AUTO_START, IDC_INSTALL, IDC_START},          // also for the user's Install
+    {kInstalledText, GATE_INSTALL_SWITCH, IDC_START, 0},         // the install chain's last step
+    {nullptr, GATE_UNINSTALL_SWITCH, IDC_STOP, IDC_REMOVE},      // Remove follows Stop
+    {kRemovedText, GATE_UNINSTALL_SWITCH, IDC_REMOVE, 0},        // the uninstall chain's last step
 };
 
 bool GateHolds(Gate gate, const RunModeFlags& mode, bool autoStart) {

@@ -46,10 +46,11 @@ bool MakeMoveDestination(const char* imagePath, const char* systemDirectory, con
                          char (&out)[PATH_BUFFER]) {
   size_t length = 0;
   out[0] = 0;
-  bool fits = imagePath[0] ? AppendWhole(out, PATH_BUFFER, length, imagePath)
-                           : AppendWhole(out, PATH_BUFFER, length, systemDirectory) &&
-                                 AppendWhole(out, PATH_BUFFER, length, "\\drivers\\") &&
-                                 AppendWhole(out, PATH_BUFFER, length, name) && AppendWhole(out, PATH_BUFFER, length, ".sys");
+  bool fits = imagePath[0]
+                  ? AppendWhole(out, PATH_BUFFER, length, imagePath)
+                  : AppendWhole(out, PATH_BUFFER, length, systemDirectory) &&
+                        AppendWhole(out, PATH_BUFFER, length, "\\drivers\\") &&
+                        AppendWhole(out, PATH_BUFFER, length, name) && AppendWhole(out, PATH_BUFFER, length, ".sys");
   if (!fits) out[0] = 0;
   return fits;
 }

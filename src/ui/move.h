@@ -8,9 +8,9 @@
 
 // Where the copy may go, decided from the status query alone.
 enum MovePlace {
-  MOVE_OVER_IMAGE,        // over the installed driver's own image file
-  MOVE_INTO_DRIVERS,      // not installed: systemDirectory\drivers\<name>.sys
-  MOVE_REFUSED,           // nothing is copied; *refusal says why
+  MOVE_OVER_IMAGE,    // over the installed driver's own image file
+  MOVE_INTO_DRIVERS,  // not installed: systemDirectory\drivers\<name>.sys
+  MOVE_REFUSED,       // nothing is copied; *refusal says why
 };
 
 // An installed entry is copied over only when it is a driver whose image file bears the

@@ -270,8 +270,7 @@ RunPtr StartProgram(const std::string& exe, const std::string& args, const std::
     // Wine's rare failure to map a new process's shared memory: a moment later it maps.
     Sleep(100);
   }
-  Abort(__FILE__, __LINE__,
-        Format("starting %s in %s failed with %lu", run->commandLine.c_str(), dir.c_str(), error));
+  Abort(__FILE__, __LINE__, Format("starting %s in %s failed with %lu", run->commandLine.c_str(), dir.c_str(), error));
 }
 
 HWND FindBox(const Run& run) { return FindTopLevel(run, "Tavrin", true); }
@@ -318,10 +317,14 @@ StartupOutcome WaitStartup(const Run& run, DWORD ms) {
 
 const char* OutcomeName(StartupOutcome outcome) {
   switch (outcome) {
-    case StartupOutcome::Box: return "a box";
-    case StartupOutcome::Dialog: return "the dialog";
-    case StartupOutcome::Exited: return "the end of the process";
-    default: return "nothing (timeout)";
+    case StartupOutcome::Box:
+      return "a box";
+    case StartupOutcome::Dialog:
+      return "the dialog";
+    case StartupOutcome::Exited:
+      return "the end of the process";
+    default:
+      return "nothing (timeout)";
   }
 }
 
@@ -346,9 +349,7 @@ HWND Control(HWND dialog, int id) {
 
 }  // namespace
 
-std::string BoxText(HWND box) {
-  return WindowText(Control(box, MSGBOX_TEXT_ID), "the box's text (control 0xFFFF)");
-}
+std::string BoxText(HWND box) { return WindowText(Control(box, MSGBOX_TEXT_ID), "the box's text (control 0xFFFF)"); }
 
 std::string ReadControl(HWND dialog, int id) {
   std::string what = Format("control %d", id);
@@ -425,12 +426,18 @@ BoxIconKind BoxIcon(HWND box) {
 
 const char* IconName(BoxIconKind kind) {
   switch (kind) {
-    case BoxIconKind::None: return "none";
-    case BoxIconKind::Information: return "information";
-    case BoxIconKind::Error: return "error";
-    case BoxIconKind::Warning: return "warning";
-    case BoxIconKind::Question: return "question";
-    default: return "unknown";
+    case BoxIconKind::None:
+      return "none";
+    case BoxIconKind::Information:
+      return "information";
+    case BoxIconKind::Error:
+      return "error";
+    case BoxIconKind::Warning:
+      return "warning";
+    case BoxIconKind::Question:
+      return "question";
+    default:
+      return "unknown";
   }
 }
 

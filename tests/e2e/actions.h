@@ -66,8 +66,8 @@ typedef std::shared_ptr<Run> RunPtr;
 RunPtr StartProgram(const std::string& exe, const std::string& args, const std::string& currentDir = "");
 
 // Top-level windows of the run. Boxes and the dialog are both of the dialog class "#32770".
-HWND FindBox(const Run& run);                       // a visible box captioned "Tavrin"
-HWND FindDialog(const Run& run);                    // the dialog "TAVRIN", shown or not
+HWND FindBox(const Run& run);     // a visible box captioned "Tavrin"
+HWND FindDialog(const Run& run);  // the dialog "TAVRIN", shown or not
 HWND WaitBox(const Run& run, DWORD ms = DEFAULT_WAIT_MS);
 // With visible, also settled: a dialog that a report has just shown has finished that report.
 HWND WaitDialog(const Run& run, bool visible, DWORD ms = DEFAULT_WAIT_MS);
@@ -87,7 +87,7 @@ const char* OutcomeName(StartupOutcome outcome);
 // Reading what a window shows. Each ends the case, naming the control, when the window has
 // gone or does not answer: a read never passes off a vanished window as an empty text.
 std::string WindowText(HWND window, const char* what = "window");
-std::string BoxText(HWND box);                      // the message, static 0xFFFF
+std::string BoxText(HWND box);  // the message, static 0xFFFF
 std::string ReadControl(HWND dialog, int id);
 bool IsControlEnabled(HWND dialog, int id);
 bool IsControlVisible(HWND dialog, int id);

@@ -36,8 +36,8 @@ void CreateWin32Service(const std::string& name, const std::string& binary) {
   PROCESS_INFORMATION process = {};
   std::vector<char> line(command.begin(), command.end());
   line.push_back(0);
-  REQUIRE(CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
-                         &startup, &process),
+  REQUIRE(CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &startup,
+                         &process),
           "sc.exe did not start (error %lu)", GetLastError());
   DWORD waited = WaitForSingleObject(process.hProcess, 20000);
   DWORD code = 1;
@@ -87,7 +87,8 @@ void RunWin32(const Win32Row& row) {
   want.push_back(Exists(name));
   // The chain's Start follows a failed install under silent and confirm; that start fails on the
   // service's missing program, and no success is confirmed.
-  REQUIRE(boxes.size() == want.size() + 1, "%d boxes, want %d", static_cast<int>(boxes.size()), static_cast<int>(want.size() + 1));
+  REQUIRE(boxes.size() == want.size() + 1, "%d boxes, want %d", static_cast<int>(boxes.size()),
+          static_cast<int>(want.size() + 1));
   for (size_t i = 0; i < want.size(); ++i) EXPECT_STR(boxes[i], want[i], "box");
   EXPECT(boxes.back().rfind("Start '" + name + "': ", 0) == 0, "last box %s", Quote(boxes.back()).c_str());
 
@@ -145,7 +146,8 @@ E2E_CASE("safety/running_driver_without_unload_survives_install") {
   std::vector<std::string> boxes = BoxesToEnd(*run);
   std::vector<std::string> want = {"Install '" + name + "': Driver (or service) is running",
                                    "Start '" + name + "': Driver (or service) is already running"};
-  EXPECT(boxes == want, "boxes: %d, first %s", static_cast<int>(boxes.size()), boxes.empty() ? "none" : Quote(boxes[0]).c_str());
+  EXPECT(boxes == want, "boxes: %d, first %s", static_cast<int>(boxes.size()),
+         boxes.empty() ? "none" : Quote(boxes[0]).c_str());
 
   ServiceEntry entry = ReadService(name);
   REQUIRE(entry.exists(), "the entry is gone (error %lu)", entry.error);

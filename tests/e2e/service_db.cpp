@@ -73,9 +73,9 @@ DWORD CreateDriverEntry(const std::string& name, const std::string& image, DWORD
   SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
   if (!manager) return GetLastError();
   DWORD error = 0;
-  SC_HANDLE service = CreateServiceA(manager, name.c_str(), name.c_str(), SERVICE_ALL_ACCESS, SERVICE_KERNEL_DRIVER,
-                                     startType, SERVICE_ERROR_NORMAL, image.c_str(), nullptr, nullptr, nullptr,
-                                     nullptr, nullptr);
+  SC_HANDLE service =
+      CreateServiceA(manager, name.c_str(), name.c_str(), SERVICE_ALL_ACCESS, SERVICE_KERNEL_DRIVER, startType,
+                     SERVICE_ERROR_NORMAL, image.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr);
   if (!service) error = GetLastError();
   if (service) CloseServiceHandle(service);
   CloseServiceHandle(manager);
@@ -85,8 +85,8 @@ DWORD CreateDriverEntry(const std::string& name, const std::string& image, DWORD
 DWORD SetStartType(const std::string& name, DWORD startType) {
   OpenedService opened(name, SERVICE_CHANGE_CONFIG);
   if (!opened.service) return opened.error;
-  if (!ChangeServiceConfigA(opened.service, SERVICE_NO_CHANGE, startType, SERVICE_NO_CHANGE, nullptr, nullptr,
-                            nullptr, nullptr, nullptr, nullptr, nullptr))
+  if (!ChangeServiceConfigA(opened.service, SERVICE_NO_CHANGE, startType, SERVICE_NO_CHANGE, nullptr, nullptr, nullptr,
+                            nullptr, nullptr, nullptr, nullptr))
     return GetLastError();
   return 0;
 }
@@ -111,8 +111,8 @@ void RemoveServicesStartingWith(const std::string& prefix) {
   BOOL more;
   do {
     more = !EnumServicesStatusA(manager, SERVICE_DRIVER, SERVICE_STATE_ALL,
-                                reinterpret_cast<ENUM_SERVICE_STATUSA*>(buffer.data()), buffer.size(), &needed,
-                                &count, &resume) &&
+                                reinterpret_cast<ENUM_SERVICE_STATUSA*>(buffer.data()), buffer.size(), &needed, &count,
+                                &resume) &&
            GetLastError() == ERROR_MORE_DATA;
     ENUM_SERVICE_STATUSA* services = reinterpret_cast<ENUM_SERVICE_STATUSA*>(buffer.data());
     for (DWORD i = 0; i < count; ++i)
@@ -152,22 +152,33 @@ std::string CopySampleDriver(const char* sample, const std::string& service) {
 
 const char* StartTypeName(DWORD startType) {
   switch (startType) {
-    case SERVICE_BOOT_START: return "boot";
-    case SERVICE_SYSTEM_START: return "system";
-    case SERVICE_AUTO_START: return "automatic";
-    case SERVICE_DEMAND_START: return "manual";
-    case SERVICE_DISABLED: return "disabled";
-    default: return "unknown";
+    case SERVICE_BOOT_START:
+      return "boot";
+    case SERVICE_SYSTEM_START:
+      return "system";
+    case SERVICE_AUTO_START:
+      return "automatic";
+    case SERVICE_DEMAND_START:
+      return "manual";
+    case SERVICE_DISABLED:
+      return "disabled";
+    default:
+      return "unknown";
   }
 }
 
 const char* StateName(DWORD state) {
   switch (state) {
-    case SERVICE_STOPPED: return "stopped";
-    case SERVICE_START_PENDING: return "start pending";
-    case SERVICE_STOP_PENDING: return "stop pending";
-    case SERVICE_RUNNING: return "running";
-    default: return "in another state";
+    case SERVICE_STOPPED:
+      return "stopped";
+    case SERVICE_START_PENDING:
+      return "start pending";
+    case SERVICE_STOP_PENDING:
+      return "stop pending";
+    case SERVICE_RUNNING:
+      return "running";
+    default:
+      return "in another state";
   }
 }
 
@@ -213,8 +224,7 @@ void ChangeStartType(const std::string& name, DWORD startType, const char* file,
               DescribeService(name));
 }
 
-void InstallRunning(const std::string& name, const std::string& image, DWORD startType, const char* file,
-                    int line) {
+void InstallRunning(const std::string& name, const std::string& image, DWORD startType, const char* file, int line) {
   InstallEntry(name, image, startType, file, line);
   StartEntry(name, file, line);
 }

@@ -92,11 +92,21 @@ std::string Quote(const std::string& text) {
   std::string out = "\"";
   for (unsigned char c : text) {
     switch (c) {
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
       default:
         if (c < 0x20 || c >= 0x7f)
           out += Format("\\x%02x", c);
@@ -112,9 +122,8 @@ bool ParseOptions(int argc, char** argv, int first, std::vector<std::string>* re
     const char* key;
     std::string SuiteOptions::*field;
   } keys[] = {
-      {"--arch", &SuiteOptions::arch},       {"--exe", &SuiteOptions::exe},
-      {"--drivers", &SuiteOptions::drivers}, {"--shots", &SuiteOptions::shots},
-      {"--filter", &SuiteOptions::filter},
+      {"--arch", &SuiteOptions::arch},   {"--exe", &SuiteOptions::exe},       {"--drivers", &SuiteOptions::drivers},
+      {"--shots", &SuiteOptions::shots}, {"--filter", &SuiteOptions::filter},
   };
   int i = first;
   for (; i < argc; ++i) {

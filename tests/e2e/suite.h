@@ -32,11 +32,11 @@ struct CaseRegistrar {
 
 // Values given on the command line that every case may read.
 struct SuiteOptions {
-  std::string arch;      // "x64" or "x86": part of every per-case directory and service name
-  std::string exe;       // Windows path of the Tavrin.exe under test (probe only)
-  std::string drivers;   // Windows directory that holds the sample drivers
-  std::string shots;     // Windows directory for screenshots; empty: none are taken
-  std::string filter;    // run only cases whose name contains this
+  std::string arch;     // "x64" or "x86": part of every per-case directory and service name
+  std::string exe;      // Windows path of the Tavrin.exe under test (probe only)
+  std::string drivers;  // Windows directory that holds the sample drivers
+  std::string shots;    // Windows directory for screenshots; empty: none are taken
+  std::string filter;   // run only cases whose name contains this
 };
 const SuiteOptions& Options();
 
@@ -73,13 +73,12 @@ std::string Quote(const std::string& text);
 #define E2E_CONCAT2(a, b) a##b
 #define E2E_CONCAT(a, b) E2E_CONCAT2(a, b)
 
-#define E2E_CASE(name)                                                                        \
-  static void E2E_CONCAT(e2e_case_, __LINE__)();                                              \
+#define E2E_CASE(name)                                                                                   \
+  static void E2E_CONCAT(e2e_case_, __LINE__)();                                                         \
   static const e2e::CaseRegistrar E2E_CONCAT(e2e_reg_, __LINE__)(name, E2E_CONCAT(e2e_case_, __LINE__)); \
   static void E2E_CONCAT(e2e_case_, __LINE__)()
 
-#define E2E_TABLE(group, rows, body) \
-  static const e2e::CaseRegistrar E2E_CONCAT(e2e_table_, __LINE__)(group, rows, body)
+#define E2E_TABLE(group, rows, body) static const e2e::CaseRegistrar E2E_CONCAT(e2e_table_, __LINE__)(group, rows, body)
 
 #define EXPECT(cond, ...) \
   ((cond) ? (void)0 : e2e::Fail(__FILE__, __LINE__, std::string(#cond) + ": " + e2e::Format(__VA_ARGS__)))
@@ -87,15 +86,14 @@ std::string Quote(const std::string& text);
   ((cond) ? (void)0 : e2e::Abort(__FILE__, __LINE__, std::string(#cond) + ": " + e2e::Format(__VA_ARGS__)))
 
 // Equality of two unsigned values or two texts, with both values in the message.
-#define EXPECT_EQ(actual, expected, what)                                                       \
-  do {                                                                                          \
-    unsigned long long a_ = (actual), e_ = (expected);                                          \
+#define EXPECT_EQ(actual, expected, what)                                                              \
+  do {                                                                                                 \
+    unsigned long long a_ = (actual), e_ = (expected);                                                 \
     if (a_ != e_) e2e::Fail(__FILE__, __LINE__, e2e::Format("%s: got %llu, want %llu", what, a_, e_)); \
   } while (0)
-#define EXPECT_STR(actual, expected, what)                                                          \
-  do {                                                                                              \
-    std::string a_ = (actual), e_ = (expected);                                                     \
-    if (a_ != e_)                                                                                   \
-      e2e::Fail(__FILE__, __LINE__,                                                                 \
-                std::string(what) + ": got " + e2e::Quote(a_) + ", want " + e2e::Quote(e_));        \
+#define EXPECT_STR(actual, expected, what)                                                                       \
+  do {                                                                                                           \
+    std::string a_ = (actual), e_ = (expected);                                                                  \
+    if (a_ != e_)                                                                                                \
+      e2e::Fail(__FILE__, __LINE__, std::string(what) + ": got " + e2e::Quote(a_) + ", want " + e2e::Quote(e_)); \
   } while (0)

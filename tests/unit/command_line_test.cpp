@@ -103,12 +103,12 @@ TEST_F(CommandLine, RefusesPathsLongerThan259Characters) {
     std::string currentDirectory;
     int result;
   } const cases[] = {
-      {"C:\\" + std::string(256, 'a'), "C:\\work", 1},        // 259 characters: fits
-      {"C:\\" + std::string(257, 'a'), "C:\\work", 0},        // 260
+      {"C:\\" + std::string(256, 'a'), "C:\\work", 1},  // 259 characters: fits
+      {"C:\\" + std::string(257, 'a'), "C:\\work", 0},  // 260
       {"/i C:\\" + std::string(300, 'a') + " /?", "C:\\work", 0},
-      {std::string(15, 'a'), dir, 1},                         // 243 + 1 + 15 = 259
-      {std::string(16, 'a'), dir, 0},                         // 260
-      {"a", "C:\\" + std::string(300, 'd'), 0},               // the directory alone does not fit
+      {std::string(15, 'a'), dir, 1},            // 243 + 1 + 15 = 259
+      {std::string(16, 'a'), dir, 0},            // 260
+      {"a", "C:\\" + std::string(300, 'd'), 0},  // the directory alone does not fit
   };
   for (const auto& c : cases) {
     SetUp();

@@ -63,10 +63,8 @@ TEST_F(Entry, StoredLineReplacesTheRealOneInOrderOfPrecedence) {
     const char* expectedPath;
     const char* expectedSwitch;  // one that must be set, or ""
   } const cases[] = {
-      {nullptr, nullptr, "C:\\real.sys", "C:\\real.sys", ""},
-      {"/u /s", "/i", "C:\\real.sys", "", "u"},
-      {"", "/i C:\\run.sys", "C:\\real.sys", "C:\\run.sys", "i"},
-      {nullptr, "/u", "C:\\real.sys", "", "u"},
+      {nullptr, nullptr, "C:\\real.sys", "C:\\real.sys", ""},     {"/u /s", "/i", "C:\\real.sys", "", "u"},
+      {"", "/i C:\\run.sys", "C:\\real.sys", "C:\\run.sys", "i"}, {nullptr, "/u", "C:\\real.sys", "", "u"},
       {"C:\\once.sys", nullptr, "/i", "C:\\once.sys", ""},
   };
   for (const auto& c : cases) {

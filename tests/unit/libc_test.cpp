@@ -39,13 +39,9 @@ TEST(OwnStrings, LengthAndOrderAsTheCLibraryGivesThem) {
     const char* b;
     int order;
   } const cases[] = {
-      {"", "", 0},
-      {"abc", "abc", 0},
-      {"abc", "abd", -1},
-      {"abd", "abc", 1},
-      {"ab", "abc", -1},  // a prefix sorts first
-      {"abc", "ab", 1},
-      {"\xE9", "z", 1},  // bytes compare unsigned: above 127 is after ASCII
+      {"", "", 0},       {"abc", "abc", 0}, {"abc", "abd", -1},
+      {"abd", "abc", 1}, {"ab", "abc", -1},  // a prefix sorts first
+      {"abc", "ab", 1},  {"\xE9", "z", 1},   // bytes compare unsigned: above 127 is after ASCII
       {"z", "\xE9", -1},
   };
   for (const auto& c : cases) {
@@ -63,13 +59,10 @@ TEST(OwnStrings, SearchFindsTheFirstOrLastByteAndTheEnd) {
     const char* first;  // null: not found
     const char* last;
   } const cases[] = {
-      {'\\', text + 2, text + 9},
-      {'C', text, text},
-      {'s', text + 12, text + 14},
-      {'q', nullptr, nullptr},
-      {0, text + 15, text + 15},           // the terminating zero is part of the text
-      {'\xC8', text + 7, text + 7},         // a byte above 127, passed as a negative char
-      {0xC8, text + 7, text + 7},           // and as an unsigned one
+      {'\\', text + 2, text + 9},   {'C', text, text},         {'s', text + 12, text + 14},
+      {'q', nullptr, nullptr},      {0, text + 15, text + 15},  // the terminating zero is part of the text
+      {'\xC8', text + 7, text + 7},                             // a byte above 127, passed as a negative char
+      {0xC8, text + 7, text + 7},                               // and as an unsigned one
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.c);

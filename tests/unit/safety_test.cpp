@@ -32,10 +32,10 @@ struct ExistingEntry {
   const char* what;
   DWORD type;
   DWORD state;
-  bool keepsRunning;   // accepts the stop and runs on, as Wine does without an unload routine
-  DWORD stopFailure;   // refuses the stop, as Windows does without an unload routine
+  bool keepsRunning;  // accepts the stop and runs on, as Wine does without an unload routine
+  DWORD stopFailure;  // refuses the stop, as Windows does without an unload routine
   bool marked;
-  bool replaced;       // the entry afterwards names the new file
+  bool replaced;              // the entry afterwards names the new file
   const char* installReport;  // the Install box, or null when Install succeeded
 };
 
@@ -50,8 +50,8 @@ TEST_F(Safety, InstallSwitchReplacesOnlyAStoppedDriver) {
        "Install 'mydrv': Driver (or service) already exists"},
       {"driver that runs on after the stop", SERVICE_KERNEL_DRIVER, SERVICE_RUNNING, true, 0, false, false,
        "Install 'mydrv': Driver (or service) is running"},
-      {"driver that refuses the stop", SERVICE_KERNEL_DRIVER, SERVICE_RUNNING, false,
-       ERROR_INVALID_SERVICE_CONTROL, false, false, "Install 'mydrv': Driver (or service) is running"},
+      {"driver that refuses the stop", SERVICE_KERNEL_DRIVER, SERVICE_RUNNING, false, ERROR_INVALID_SERVICE_CONTROL,
+       false, false, "Install 'mydrv': Driver (or service) is running"},
       {"running driver marked for deletion", SERVICE_KERNEL_DRIVER, SERVICE_RUNNING, true, 0, true, false,
        "Install 'mydrv': Driver (or service) is running"},
   };
@@ -209,7 +209,8 @@ TEST_F(Safety, MoveIntoTheDriversDirectoryNeedsAWholeSystemDirectory) {
     const char* report;
   } const cases[] = {
       {"lookup fails", ERROR_ACCESS_DENIED, "C:\\windows\\system32", "Install 'mydrv': Access denied"},
-      {"directory does not fit", 0, "C:\\" + std::string(300, 's'), "Install 'mydrv': Driver path is too long (at most 259 characters)"},
+      {"directory does not fit", 0, "C:\\" + std::string(300, 's'),
+       "Install 'mydrv': Driver path is too long (at most 259 characters)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -245,7 +246,8 @@ TEST_F(Safety, PathBoxOverTheLimitIsRefusedByEveryCommandThatActs) {
     fake::AddService("pppp", "C:\\pppp.sys");
     int command = c.command;
     User({[&] { fake::TypePath(longText); }, [] { fake::calls.clear(); }, [command] { fake::Click(command); },
-          [&] { EXPECT_EQ(c.status, Text(IDC_STATUS)); }, [] {
+          [&] { EXPECT_EQ(c.status, Text(IDC_STATUS)); },
+          [] {
             EXPECT_FALSE(fake::Called("OpenServiceA")) << "no service was touched";
             EXPECT_FALSE(fake::Called("CreateServiceA"));
           },
@@ -260,8 +262,7 @@ TEST_F(Safety, PathBoxOverTheLimitIsNeitherRememberedNorOfferedToBrowse) {
   fake::SetProfileValue(kIni, "Recent", "filename", "C:\\remembered.sys");
   Given(NONE);
   User({[&] { fake::TypePath(longText); }, [] { fake::Click(IDC_BROWSE); },
-        [] { EXPECT_EQ("", fake::openFile.initialFile) << "no cut path as the initial choice"; },
-        fake::PressEscape});
+        [] { EXPECT_EQ("", fake::openFile.initialFile) << "no cut path as the initial choice"; }, fake::PressEscape});
   EXPECT_EQ(1, Run());
   EXPECT_EQ("C:\\remembered.sys", fake::ProfileValue(kIni, "Recent", "filename"));
 }

@@ -17,12 +17,9 @@ TEST(AppendWhole, TakesThePieceWholeOrLeavesTheTextAsItWas) {
     bool fits;
     const char* after;
   } const cases[] = {
-      {"room to spare", "ab", "cd", 8, true, "abcd"},
-      {"exactly full", "ab", "cd", 5, true, "abcd"},
-      {"one over", "ab", "cd", 4, false, "ab"},
-      {"empty piece into a full buffer", "abc", "", 4, true, "abc"},
-      {"empty start", "", "x", 2, true, "x"},
-      {"no room at all", "", "x", 1, false, ""},
+      {"room to spare", "ab", "cd", 8, true, "abcd"}, {"exactly full", "ab", "cd", 5, true, "abcd"},
+      {"one over", "ab", "cd", 4, false, "ab"},       {"empty piece into a full buffer", "abc", "", 4, true, "abc"},
+      {"empty start", "", "x", 2, true, "x"},         {"no room at all", "", "x", 1, false, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

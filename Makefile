@@ -19,7 +19,8 @@ unit:
 	cmake --build --preset native -j$(JOBS)
 	ctest --preset native -j$(JOBS)
 
-# The fuzz targets, each for FUZZ_SECONDS; fails when any of them crashes.
+# The fuzz targets, each for FUZZ_SECONDS; fails when any of them crashes or breaks a rule, and
+# keeps the input under build/fuzz/artifacts. Under `make test` each runs at least 30 seconds.
 FUZZ_SECONDS ?= 30
 fuzz:
 	FUZZ_SECONDS=$(FUZZ_SECONDS) tests/fuzz/run
@@ -37,7 +38,7 @@ test:
 	scripts/bootstrap
 	$(MAKE) build
 	$(MAKE) unit
-	$(MAKE) fuzz
+	$(MAKE) fuzz FUZZ_SECONDS=$$(( $(FUZZ_SECONDS) > 30 ? $(FUZZ_SECONDS) : 30 ))
 	$(MAKE) resources
 	$(MAKE) clang
 	$(MAKE) format-check

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/command_line.h"
-#include "app/globals.h"
+#include "base/globals.h"
 #include "fake.h"
 #include "fuzz_support.h"
 
@@ -29,8 +29,10 @@ struct Outcome {
 const char* const kSwitches[] = {"/i", "/u", "/s", "/c", "/m"};
 
 // What the line must give: blank-separated tokens, "/" starting a new one, the last path token
-// winning, and a refusal in place of any path that does not fit in 259 characters.
-Outcome Expected(const std::string& line, const std::string& directory) {
+// winning, and a refusal in place of any path that does not fit in 259 characters or that would
+// be composed from a directory the platform did not give whole. *before is the path that stood
+// before the refused token: a refusal may leave it or clear it, never put a cut path there.
+Outcome Expected(const std::string& line, const std::string& directory, std::string* before) {
   Outcome e;
   size_t i = 0;
   for (;;) {
@@ -51,14 +53,18 @@ Outcome Expected(const std::string& line, const std::string& directory) {
     if (token == "/?" || token == "-?") {
       e.result = 0;
       e.boxes.push_back(UsageText);
+      *before = e.path;
       return e;
     }
     bool relative = token[0] != '\\' && (token.size() < 2 || token[1] != ':');
     std::string path = relative ? directory + "\\" + token : token;
-    // An empty directory is the platform's answer 0: the lookup failed.
-    if (token.size() > PATH_BUFFER - 1 || path.size() > PATH_BUFFER - 1 || (relative && false)) {
+    // The stand-in answers 0 for an empty directory, as the platform does for a failed lookup,
+    // and the size it needs for one that does not fit in 260 bytes.
+    bool noDirectory = relative && (directory.empty() || directory.size() > PATH_BUFFER - 1);
+    if (token.size() > PATH_BUFFER - 1 || noDirectory || path.size() > PATH_BUFFER - 1) {
       e.result = 0;
       e.boxes.push_back(PathTooLongText);
+      *before = e.path;
       return e;
     }
     e.path = path;
@@ -91,7 +97,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Text line(texts[1]);
 
   Outcome first = Parse(line, directory);
-  FUZZ_CHECK(first == Expected(texts[1], directory));
+  std::string before;
+  Outcome expected = Expected(texts[1], directory, &before);
+  // A refusal ends the run, so the path it leaves is never used; it must still be no cut one.
+  if (expected.result == 0 && (first.path.empty() || first.path == before)) expected.path = first.path;
+  FUZZ_CHECK(first == expected);
   FUZZ_CHECK(Parse(line, directory) == first);
   return 0;
 }

@@ -12,12 +12,12 @@
 #include <vector>
 
 // A broken rule traps, and libFuzzer keeps the input as a crash; the line says which rule.
-#define FUZZ_CHECK(condition)                                                      \
-  do {                                                                             \
-    if (!(condition)) {                                                            \
-      fprintf(stderr, "%s:%d: broken: %s\n", __FILE__, __LINE__, #condition);      \
-      __builtin_trap();                                                            \
-    }                                                                              \
+#define FUZZ_CHECK(condition)                                                 \
+  do {                                                                        \
+    if (!(condition)) {                                                       \
+      fprintf(stderr, "%s:%d: broken: %s\n", __FILE__, __LINE__, #condition); \
+      __builtin_trap();                                                       \
+    }                                                                         \
   } while (0)
 
 namespace fuzz {
@@ -43,6 +43,12 @@ class Buffer {
   explicit Buffer(size_t size) : bytes_(new char[size]), size_(size) { memset(bytes_.get(), 0xA5, size); }
   char* get() { return bytes_.get(); }
   size_t size() const { return size_; }
+  // The buffer as the fixed array that a function takes by reference; its size must be N.
+  template <size_t N>
+  char (&Array())[N] {
+    FUZZ_CHECK(size_ == N);
+    return *reinterpret_cast<char(*)[N]>(bytes_.get());
+  }
   // The text, which must end inside the buffer.
   std::string Text() const {
     size_t length = strnlen(bytes_.get(), size_);

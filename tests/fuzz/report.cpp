@@ -1,12 +1,12 @@
 // The report composition for any command, code, name and visibility. Input: two bytes of
 // command, four of code, a byte of choices (bit 0: the dialog is visible; bit 1: the code is a
 // catalogue entry's; bit 2: the command is one of the dialog's), then the name. The text must be
-// the whole report, or its first 127 characters; the lookup must be handed exactly the room left
-// in the 128-character buffer.
+// the whole report, or its first 127 characters, terminated inside the 128-byte buffer; the
+// lookup must be handed exactly the room left in it.
 #include <string>
 #include <vector>
 
-#include "app/globals.h"
+#include "base/globals.h"
 #include "fuzz_support.h"
 #include "resource.h"
 #include "service/service_name.h"
@@ -54,6 +54,8 @@ std::string WholeReport(WORD command, DWORD code, const std::string& name, bool 
   std::string text = PrefixOf(command);
   if (!visible) text += " '" + name + "'";
   if (!text.empty()) text += ": ";
+  // A refused path reads as the command line's refusal, not as a catalogue text.
+  if (code == ERROR_FILENAME_EXCED_RANGE) return text + PathTooLongText;
   if (const char* message = CatalogueText(code)) return text + message;
   char hex[16];
   snprintf(hex, sizeof hex, " (%x)", static_cast<unsigned>(code));
@@ -81,7 +83,7 @@ int Lookup(UINT id, char* buffer, int room) {
 std::string Compose(WORD command, DWORD code, const fuzz::Text& name, bool visible) {
   fuzz::Buffer text(REPORT_BUFFER);
   ReportEnd = text.get() + text.size();
-  ComposeReport(command, code, name.get(), visible, Lookup, text.get());
+  ComposeReport(command, code, name.get(), visible, Lookup, text.Array<REPORT_BUFFER>());
   return text.Text();
 }
 

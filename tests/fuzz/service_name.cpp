@@ -1,12 +1,12 @@
 // The service naming on any path and lead-byte table. Input: a byte that picks the table (none,
 // as on a single-byte code page; Shift-JIS's; the 0x81-0xFE of the Chinese and Korean pages; or
 // any table, from the 32 bytes of bits that follow), then the path. The name must be the file's
-// whole base name, split into characters by the table, or empty when that name would pass 255
-// bytes: never a piece of it, which would name another driver.
+// whole base name, split into characters by the table, or refused with 123 and empty when that
+// name would pass 255 bytes: never a piece of it, which would name another driver.
 #include <string>
 #include <vector>
 
-#include "app/globals.h"
+#include "base/globals.h"
 #include "fuzz_support.h"
 #include "service/service_name.h"
 
@@ -69,10 +69,18 @@ std::string WholeName(const std::string& path, const unsigned char* lead) {
   return path.substr(start, j - start);
 }
 
-std::string Derive(const fuzz::Text& path, const unsigned char* table) {
+struct Derived {
+  DWORD code;
+  std::string name;
+  bool operator==(const Derived& o) const { return code == o.code && name == o.name; }
+};
+
+Derived Derive(const fuzz::Text& path, const unsigned char* table) {
   fuzz::Buffer name(PATH_BUFFER);
-  DeriveServiceNameWith(path.get(), name.get(), table);
-  return name.Text();
+  Derived d;
+  d.code = DeriveServiceNameWith(path.get(), name.Array<PATH_BUFFER>(), table);
+  d.name = name.Text();
+  return d;
 }
 
 }  // namespace
@@ -85,12 +93,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (text.size() > PATH_BUFFER - 1) text.resize(PATH_BUFFER - 1);
   fuzz::Text path(text);
 
-  std::string name = Derive(path, table.get());
+  Derived derived = Derive(path, table.get());
   std::string whole = WholeName(text, table.get());
   if (whole.size() <= MAX_SERVICE_NAME)
-    FUZZ_CHECK(name == whole);
+    FUZZ_CHECK(derived.code == 0 && derived.name == whole);
   else
-    FUZZ_CHECK(name.size() <= MAX_SERVICE_NAME && whole.compare(0, name.size(), name) == 0);
-  FUZZ_CHECK(Derive(path, table.get()) == name);
+    FUZZ_CHECK(derived.code == ERROR_INVALID_NAME && derived.name.empty());
+  FUZZ_CHECK(Derive(path, table.get()) == derived);
   return 0;
 }

@@ -3,8 +3,8 @@
 // and write another file's settings.
 #include <string>
 
-#include "app/globals.h"
-#include "app/settings.h"
+#include "base/globals.h"
+#include "base/settings.h"
 #include "fuzz_support.h"
 
 namespace {

@@ -3,7 +3,7 @@ SHELL := /bin/bash
 JOBS := $(shell nproc)
 MAKEFLAGS += --no-print-directory
 
-.PHONY: build unit resources e2e test run bench clean
+.PHONY: build unit fuzz resources e2e test run bench clean
 .PHONY: clang format format-check tidy dist dist-check screenshot
 
 # Both executables, into dist/x86/Tavrin.exe and dist/x64/Tavrin.exe.
@@ -19,6 +19,12 @@ unit:
 	cmake --build --preset native -j$(JOBS)
 	ctest --preset native -j$(JOBS)
 
+# The fuzz targets, each for FUZZ_SECONDS; fails when any of them crashes or breaks a rule, and
+# keeps the input under build/fuzz/artifacts. Under `make test` each runs at least 30 seconds.
+FUZZ_SECONDS ?= 30
+fuzz:
+	FUZZ_SECONDS=$(FUZZ_SECONDS) tests/fuzz/run
+
 # Checks the resources and headers of the executables that `make build` made.
 resources:
 	/usr/bin/python3 tests/resources/check_resources.py
@@ -32,6 +38,7 @@ test:
 	scripts/bootstrap
 	$(MAKE) build
 	$(MAKE) unit
+	$(MAKE) fuzz FUZZ_SECONDS=$$(( $(FUZZ_SECONDS) > 30 ? $(FUZZ_SECONDS) : 30 ))
 	$(MAKE) resources
 	$(MAKE) clang
 	$(MAKE) format-check

@@ -1,0 +1,107 @@
+// The command-line parse on any line and any current directory. Input: the directory, a zero
+// byte, the line. The driver path must be one whole path token, as given or joined to the whole
+// directory with one backslash; a line whose path would not fit, or whose directory cannot be
+// had, is refused with the too-long box and leaves no path that was cut.
+#include <algorithm>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+#include "base/globals.h"
+#include "fake.h"
+#include "fuzz_support.h"
+
+namespace {
+
+struct Outcome {
+  int result = 1;
+  DWORD flags[5] = {};  // install, uninstall, silent, confirm, move
+  std::string path;
+  std::vector<std::string> boxes;
+
+  bool operator==(const Outcome& o) const {
+    return result == o.result && path == o.path && boxes == o.boxes &&
+           std::equal(std::begin(flags), std::end(flags), std::begin(o.flags));
+  }
+};
+
+const char* const kSwitches[] = {"/i", "/u", "/s", "/c", "/m"};
+
+// What the line must give: blank-separated tokens, "/" starting a new one, the last path token
+// winning, and a refusal in place of any path that does not fit in 259 characters or that would
+// be composed from a directory the platform did not give whole. *before is the path that stood
+// before the refused token: a refusal may leave it or clear it, never put a cut path there.
+Outcome Expected(const std::string& line, const std::string& directory, std::string* before) {
+  Outcome e;
+  size_t i = 0;
+  for (;;) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    if (i == line.size()) return e;
+    size_t end = i + 1;
+    while (end < line.size() && line[end] != ' ' && line[end] != '/') ++end;
+    std::string token = line.substr(i, end - i);
+    i = end;
+
+    bool isSwitch = false;
+    for (int s = 0; s < 5; ++s) {
+      if (token != kSwitches[s]) continue;
+      e.flags[s] = 1;
+      isSwitch = true;
+    }
+    if (isSwitch) continue;
+    if (token == "/?" || token == "-?") {
+      e.result = 0;
+      e.boxes.push_back(UsageText);
+      *before = e.path;
+      return e;
+    }
+    bool relative = token[0] != '\\' && (token.size() < 2 || token[1] != ':');
+    std::string path = relative ? directory + "\\" + token : token;
+    // The stand-in answers 0 for an empty directory, as the platform does for a failed lookup,
+    // and the size it needs for one that does not fit in 260 bytes.
+    bool noDirectory = relative && (directory.empty() || directory.size() > PATH_BUFFER - 1);
+    if (token.size() > PATH_BUFFER - 1 || noDirectory || path.size() > PATH_BUFFER - 1) {
+      e.result = 0;
+      e.boxes.push_back(PathTooLongText);
+      *before = e.path;
+      return e;
+    }
+    e.path = path;
+  }
+}
+
+Outcome Parse(const fuzz::Text& line, const std::string& directory) {
+  fake::Reset();
+  fake::system.currentDirectory = directory;
+  memset(DriverPath, 0xA5, sizeof DriverPath);
+  DriverPath[0] = 0;  // empty, as at process start
+
+  Outcome o;
+  o.result = ParseCommandLine(line.get());
+  size_t length = strnlen(DriverPath, PATH_BUFFER);
+  FUZZ_CHECK(length < PATH_BUFFER);
+  o.path.assign(DriverPath, length);
+  const DWORD RunModeFlags::*fields[] = {&RunModeFlags::install, &RunModeFlags::uninstall, &RunModeFlags::silent,
+                                         &RunModeFlags::confirm, &RunModeFlags::move};
+  for (int s = 0; s < 5; ++s) o.flags[s] = RunMode.*fields[s];
+  for (const fake::Box& box : fake::boxes) o.boxes.push_back(box.text);
+  return o;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::vector<std::string> texts = fuzz::SplitTexts(data, size, 2);
+  const std::string& directory = texts[0];
+  fuzz::Text line(texts[1]);
+
+  Outcome first = Parse(line, directory);
+  std::string before;
+  Outcome expected = Expected(texts[1], directory, &before);
+  // A refusal ends the run, so the path it leaves is never used; it must still be no cut one.
+  if (expected.result == 0 && (first.path.empty() || first.path == before)) expected.path = first.path;
+  FUZZ_CHECK(first == expected);
+  FUZZ_CHECK(Parse(line, directory) == first);
+  return 0;
+}

@@ -1,0 +1,148 @@
+// The move destination for any installed entry, system directory, service name and driver path.
+// Input: a byte that picks the status query's outcome, a byte that picks the entry's service
+// type, then the image path, the system directory, the name and the driver path, separated by
+// zero bytes. The destination must be the whole image path of a driver whose image bears the
+// name, else for an entry that is not installed the whole system directory, "\drivers\", the
+// whole name and ".sys"; or refused, with nothing copied and the path kept: a cut destination
+// would put the driver where nothing loads it, or over another file.
+#include <string>
+#include <vector>
+
+#include "base/globals.h"
+#include "base/text.h"
+#include "fake.h"
+#include "fuzz_support.h"
+#include "service/service_name.h"
+#include "ui/move.h"
+
+namespace {
+
+const ResultCode kStatuses[] = {ERROR_SERVICE_DOES_NOT_EXIST, RESULT_RUNNING, RESULT_INSTALLED_STOPPED,
+                                ERROR_SERVICE_DISABLED, ERROR_ACCESS_DENIED};
+const DWORD kTypes[] = {SERVICE_KERNEL_DRIVER, SERVICE_FILE_SYSTEM_DRIVER, SERVICE_WIN32_OWN_PROCESS,
+                        SERVICE_WIN32_SHARE_PROCESS, 0};
+
+struct Destination {
+  bool made;
+  std::string path;
+  bool operator==(const Destination& o) const { return made == o.made && path == o.path; }
+};
+
+Destination Make(const fuzz::Text& imagePath, const fuzz::Text& systemDirectory, const fuzz::Text& name) {
+  fuzz::Buffer out(PATH_BUFFER);
+  Destination d;
+  d.made = MakeMoveDestination(imagePath.get(), systemDirectory.get(), name.get(), out.Array<PATH_BUFFER>());
+  d.path = out.Text();
+  return d;
+}
+
+// What the whole move did: the copies it made, the path it left, the reports it showed.
+struct Moved {
+  std::vector<std::string> copies;
+  std::string driverPath;
+  std::vector<std::string> boxes;
+  bool operator==(const Moved& o) const { return copies == o.copies && driverPath == o.driverPath && boxes == o.boxes; }
+};
+
+Moved Move(const std::string& driverPath, const std::string& directory, const fuzz::Text& name,
+           const DriverEntry& entry, ResultCode status) {
+  fake::Reset();
+  fake::system.systemDirectory = directory;
+  // The platform never answers 0 without a reason; the stand-in answers 0 for an empty directory.
+  if (directory.empty()) fake::FailNext("GetSystemDirectoryA", ERROR_PATH_NOT_FOUND);
+  fake::files.contents[driverPath] = "driver";
+  memset(DriverPath, 0xA5, sizeof DriverPath);
+  CopyWhole(DriverPath, PATH_BUFFER, driverPath.c_str());
+  RunMode = RunModeFlags();
+  RunMode.install = 1;
+  RunMode.silent = 1;
+
+  // No dialog: every report is a box.
+  MoveDriverFile(NULL, name.get(), entry, status);
+  Moved m;
+  for (const std::string& call : fake::calls)
+    if (call.compare(0, 10, "CopyFileA ") == 0) m.copies.push_back(call);
+  size_t length = strnlen(DriverPath, PATH_BUFFER);
+  FUZZ_CHECK(length < PATH_BUFFER);
+  m.driverPath.assign(DriverPath, length);
+  for (const fake::Box& box : fake::boxes) m.boxes.push_back(box.text);
+  return m;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 2) return 0;
+  ResultCode status = kStatuses[data[0] % (sizeof kStatuses / sizeof kStatuses[0])];
+  DWORD type = kTypes[data[1] % (sizeof kTypes / sizeof kTypes[0])];
+  std::vector<std::string> texts = fuzz::SplitTexts(data + 2, size - 2, 4);
+  const std::string& image = texts[0];
+  const std::string& directory = texts[1];
+  const std::string& serviceName = texts[2];
+  const std::string& driverPath = texts[3];
+  // What the move is handed: a cleaned image path of at most 259 characters, a name of 1 to 255
+  // (the platform knows no entry without a name), a driver path of at most 259.
+  if (image.size() > PATH_BUFFER - 1 || serviceName.empty() || serviceName.size() > MAX_SERVICE_NAME ||
+      driverPath.size() > PATH_BUFFER - 1)
+    return 0;
+  fuzz::Text imagePath(image), name(serviceName);
+
+  // The destination rule alone, for a system directory that the platform gave in full.
+  bool directoryWhole = !directory.empty() && directory.size() <= PATH_BUFFER - 1;
+  std::string intoDrivers = directory + "\\drivers\\" + serviceName + ".sys";
+  if (directoryWhole) {
+    fuzz::Text systemDirectory(directory);
+    std::string whole = !image.empty() ? image : intoDrivers;
+    Destination d = Make(imagePath, systemDirectory, name);
+    if (whole.size() <= PATH_BUFFER - 1)
+      FUZZ_CHECK(d.made && d.path == whole);
+    else
+      FUZZ_CHECK(!d.made && d.path.empty());
+    FUZZ_CHECK(Make(imagePath, systemDirectory, name) == d);
+  }
+
+  // The choice: over the image only for a driver whose image bears the name, in any case of A
+  // to Z; into the drivers directory only when nothing is installed.
+  std::unique_ptr<DriverEntry> entry(new DriverEntry);
+  memset(entry.get(), 0, sizeof *entry);
+  entry->serviceType = type;
+  memcpy(entry->imagePath, image.c_str(), image.size() + 1);
+  bool installed = status == RESULT_RUNNING || status == RESULT_INSTALLED_STOPPED || status == ERROR_SERVICE_DISABLED;
+  char imageName[PATH_BUFFER];
+  bool ownImage = IsDriverType(type) && DeriveServiceName(entry->imagePath, imageName) == 0 &&
+                  EqualIgnoringAsciiCase(imageName, serviceName.c_str());
+  ResultCode refusal = 0xDEAD;
+  MovePlace place = ChooseMovePlace(status, *entry, name.get(), &refusal);
+  if (status == ERROR_SERVICE_DOES_NOT_EXIST)
+    FUZZ_CHECK(place == MOVE_INTO_DRIVERS && refusal == 0);
+  else if (installed && ownImage)
+    FUZZ_CHECK(place == MOVE_OVER_IMAGE && refusal == 0);
+  else
+    FUZZ_CHECK(place == MOVE_REFUSED && refusal == (installed ? ERROR_SERVICE_EXISTS : status));
+
+  // The whole move: one copy to the whole destination with the path then naming it, or no copy
+  // (the file is there already, or the move is refused with one report) and the path kept.
+  ResultCode expectedCode = refusal;
+  std::string destination;
+  if (place == MOVE_OVER_IMAGE) {
+    destination = image;
+  } else if (place == MOVE_INTO_DRIVERS) {
+    destination = intoDrivers;
+  }
+  if (place != MOVE_REFUSED && destination == intoDrivers && !directoryWhole)
+    expectedCode = directory.empty() ? ERROR_PATH_NOT_FOUND : ERROR_FILENAME_EXCED_RANGE;
+  else if (place != MOVE_REFUSED && destination.size() > PATH_BUFFER - 1)
+    expectedCode = ERROR_FILENAME_EXCED_RANGE;
+
+  Moved moved = Move(driverPath, directory, name, *entry, status);
+  if (expectedCode) {
+    FUZZ_CHECK(moved.copies.empty() && moved.driverPath == driverPath && moved.boxes.size() == 1);
+  } else if (EqualIgnoringAsciiCase(driverPath.c_str(), destination.c_str())) {
+    FUZZ_CHECK(moved.copies.empty() && moved.driverPath == driverPath && moved.boxes.empty());
+  } else {
+    FUZZ_CHECK(moved.copies.size() == 1 && moved.copies[0] == "CopyFileA " + driverPath + " -> " + destination);
+    FUZZ_CHECK(moved.driverPath == destination && moved.boxes.empty());
+  }
+  FUZZ_CHECK(Move(driverPath, directory, name, *entry, status) == moved);
+  return 0;
+}

@@ -1,0 +1,109 @@
+// The report composition for any command, code, name and visibility. Input: two bytes of
+// command, four of code, a byte of choices (bit 0: the dialog is visible; bit 1: the code is a
+// catalogue entry's; bit 2: the command is one of the dialog's), then the name. The text must be
+// the whole report, or its first 127 characters, terminated inside the 128-byte buffer; the
+// lookup must be handed exactly the room left in it.
+#include <string>
+#include <vector>
+
+#include "base/globals.h"
+#include "fuzz_support.h"
+#include "resource.h"
+#include "service/service_name.h"
+#include "ui/report.h"
+
+namespace {
+
+struct Message {
+  UINT id;
+  const char* text;
+};
+const Message kCatalogue[] = {
+#define MESSAGE(id, text) {id, text},
+#include "messages.def"
+#undef MESSAGE
+};
+
+const char* CatalogueText(UINT id) {
+  for (const Message& m : kCatalogue)
+    if (m.id == id) return m.text;
+  return nullptr;
+}
+
+const WORD kCommands[] = {0, IDC_INSTALL, IDC_START, IDC_STOP, IDC_REMOVE};
+
+const char* PrefixOf(WORD command) {
+  switch (command) {
+    case 0:
+      return "";
+    case IDC_INSTALL:
+      return "Install";
+    case IDC_START:
+      return "Start";
+    case IDC_STOP:
+      return "Stop";
+    case IDC_REMOVE:
+      return "Remove";
+    default:
+      return "Unknown command";
+  }
+}
+
+// The report before the 127-character limit.
+std::string WholeReport(WORD command, DWORD code, const std::string& name, bool visible) {
+  std::string text = PrefixOf(command);
+  if (!visible) text += " '" + name + "'";
+  if (!text.empty()) text += ": ";
+  // A refused path reads as the command line's refusal, not as a catalogue text.
+  if (code == ERROR_FILENAME_EXCED_RANGE) return text + PathTooLongText;
+  if (const char* message = CatalogueText(code)) return text + message;
+  char hex[16];
+  snprintf(hex, sizeof hex, " (%x)", static_cast<unsigned>(code));
+  return text + CatalogueText(MSG_UNEXPECTED) + hex;
+}
+
+char* ReportEnd;  // one past the buffer being composed
+
+// As the platform's string loader: at most room - 1 characters, always terminated; the room must
+// reach exactly to the buffer's end.
+int Lookup(UINT id, char* buffer, int room) {
+  FUZZ_CHECK(room > 0 && buffer + room == ReportEnd);
+  const char* text = CatalogueText(id);
+  if (!text) {
+    buffer[0] = 0;
+    return 0;
+  }
+  size_t n = strlen(text);
+  if (n > static_cast<size_t>(room - 1)) n = room - 1;
+  memcpy(buffer, text, n);
+  buffer[n] = 0;
+  return static_cast<int>(n);
+}
+
+std::string Compose(WORD command, DWORD code, const fuzz::Text& name, bool visible) {
+  fuzz::Buffer text(REPORT_BUFFER);
+  ReportEnd = text.get() + text.size();
+  ComposeReport(command, code, name.get(), visible, Lookup, text.Array<REPORT_BUFFER>());
+  return text.Text();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 7) return 0;
+  WORD command = static_cast<WORD>(data[0] | data[1] << 8);
+  DWORD code = static_cast<DWORD>(data[2]) | static_cast<DWORD>(data[3]) << 8 | static_cast<DWORD>(data[4]) << 16 |
+               static_cast<DWORD>(data[5]) << 24;
+  bool visible = data[6] & 1;
+  if (data[6] & 2) code = kCatalogue[code % (sizeof kCatalogue / sizeof kCatalogue[0])].id;
+  if (data[6] & 4) command = kCommands[command % (sizeof kCommands / sizeof kCommands[0])];
+  std::string text = fuzz::SplitTexts(data + 7, size - 7, 1)[0];
+  // A service name: at most 255 bytes.
+  if (text.size() > MAX_SERVICE_NAME) text.resize(MAX_SERVICE_NAME);
+  fuzz::Text name(text);
+
+  std::string report = Compose(command, code, name, visible);
+  FUZZ_CHECK(report == WholeReport(command, code, text, visible).substr(0, REPORT_BUFFER - 1));
+  FUZZ_CHECK(Compose(command, code, name, visible) == report);
+  return 0;
+}

@@ -3,7 +3,8 @@
 // call is swept as soon as the program makes it. Each failing run must not crash, must leave no
 // service handle, block, library or redirection behind, must report the failure through the one
 // reporter with its own code (or not, where the rules say so: the table of exceptions below), and
-// must end, and keep or delete runonce, as the chain and entry tables say.
+// must end, and keep or delete runonce, as the chain and entry tables say. Only GetCPInfo is out
+// of reach, being read once per process; it has a case of its own at the end.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "dialog_run.h"
 #include "fake.h"
 #include "fresh_process.h"
 #include "resource.h"
@@ -34,8 +34,6 @@
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandTail, int);
 
 namespace {
-
-using namespace switches;
 
 const char kIni[] = "C:\\Tools\\Tavrin.ini";
 const char kDriver[] = "C:\\drv\\mydrv.sys";
@@ -96,7 +94,7 @@ std::function<void()> Click(int id) {
 }
 
 // clang-format off
-const Scenario kRuns[] = {
+const Scenario kScenarios[] = {
     // The install chain.
     {"/i", "/i C:\\drv\\mydrv.sys", kUserCloses, Fresh, {}},
     {"/i /s over a running driver", "/i /s C:\\drv\\mydrv.sys", kChainDecides, OldDriverRunning, {}},
@@ -124,6 +122,9 @@ const Scenario kRuns[] = {
 
 // ---- What a run did ----
 
+// How the stand-in records a text going to the status line (IDC_STATUS).
+const char kStatusLine[] = "SetDlgItemTextA 3006 ";
+
 struct Report {
   std::string text;
   int handling;  // the message being handled when it was shown
@@ -135,38 +136,6 @@ struct Outcome {
   INT_PTR end;                  // what the modal run gave the entry; 0 when none ran
   bool runonceKept;
 };
-
-Outcome Execute(const Scenario& run, long failAt) {
-  fake::Reset();
-  RunMode = RunModeFlags();
-  memset(DriverPath, 0, sizeof DriverPath);
-  memset(SettingsPath, 0, sizeof SettingsPath);
-  ScmHandle = nullptr;
-  fake::files.contents[kDriver] = "new image";
-  fake::SetProfileValue(kIni, "AutoRun", "runonce", run.runonce);
-  run.machine();
-  for (const auto& action : run.user) fake::user.push_back(action);
-  fake::user.push_back(fake::PressEscape);
-  fake::user.push_back(fake::PressEscape);
-  if (failAt >= 0) fake::FailCallAt(static_cast<size_t>(failAt), kInjected);
-
-  char tail[] = "";
-  WinMain(reinterpret_cast<HINSTANCE>(0x400000), nullptr, tail, SW_SHOWNORMAL);
-
-  Outcome out;
-  out.calls = fake::platformCalls;
-  out.end = 0;
-  for (const fake::PlatformCall& c : out.calls) {
-    if (c.function == "DialogBoxParamA") out.end = c.failed ? -1 : fake::dialog.endValue;
-    if (c.failed) continue;
-    static const std::string kStatusLine = "SetDlgItemTextA " + std::to_string(IDC_STATUS) + " ";
-    if (c.detail.compare(0, kStatusLine.size(), kStatusLine) == 0)
-      out.reports.push_back(Report{c.detail.substr(kStatusLine.size()), c.handling});
-    if (c.function == "MessageBoxA") out.reports.push_back(Report{c.detail.substr(strlen("MessageBoxA ")), c.handling});
-  }
-  out.runonceKept = fake::HasProfileKey(kIni, "AutoRun", "runonce");
-  return out;
-}
 
 bool StartsWith(const std::string& text, const std::string& prefix) {
   return text.compare(0, prefix.size(), prefix) == 0;
@@ -225,7 +194,7 @@ struct Swept {
 };
 
 // Where in a run a call stands.
-bool StatusLine(const Swept& s) { return StartsWith(s.call().detail, "SetDlgItemTextA 3006 "); }
+bool StatusLine(const Swept& s) { return StartsWith(s.call().detail, kStatusLine); }
 bool NotInInstall(const Swept& s) { return s.call().handling != IDC_INSTALL; }
 bool InInstall(const Swept& s) { return s.call().handling == IDC_INSTALL; }
 bool ClearingTheWay(const Swept& s) { return InInstall(s) && s.Before("CreateServiceA"); }
@@ -314,6 +283,35 @@ class FailureSweep : public FreshProcess {
     char name[PATH_BUFFER];
     DeriveServiceName("C:\\any.sys", name);
   }
+
+  // Runs the scenario through the program entry, with the call at failAt failing (none when -1).
+  Outcome Execute(const Scenario& scenario, long failAt) {
+    FreshProcess::SetUp();
+    fake::files.contents[kDriver] = "new image";
+    fake::SetProfileValue(kIni, "AutoRun", "runonce", scenario.runonce);
+    scenario.machine();
+    for (const auto& action : scenario.user) fake::user.push_back(action);
+    fake::user.push_back(fake::PressEscape);
+    fake::user.push_back(fake::PressEscape);
+    if (failAt >= 0) fake::FailCallAt(static_cast<size_t>(failAt), kInjected);
+
+    char tail[] = "";
+    WinMain(reinterpret_cast<HINSTANCE>(0x400000), nullptr, tail, SW_SHOWNORMAL);
+
+    Outcome out;
+    out.calls = fake::platformCalls;
+    out.end = 0;
+    for (const fake::PlatformCall& c : out.calls) {
+      if (c.function == "DialogBoxParamA") out.end = c.failed ? -1 : fake::dialog.endValue;
+      if (c.failed) continue;
+      if (StartsWith(c.detail, kStatusLine))
+        out.reports.push_back(Report{c.detail.substr(strlen(kStatusLine)), c.handling});
+      if (c.function == "MessageBoxA")
+        out.reports.push_back(Report{c.detail.substr(strlen("MessageBoxA ")), c.handling});
+    }
+    out.runonceKept = fake::HasProfileKey(kIni, "AutoRun", "runonce");
+    return out;
+  }
 };
 
 void ExpectNothingLeft(const Outcome& out, const fake::PlatformCall* failed) {
@@ -341,7 +339,7 @@ void ExpectRunonceAsTheEntrySays(const Outcome& out, const fake::PlatformCall* f
 }
 
 TEST_F(FailureSweep, EveryCallOfEveryRunFailsInTurn) {
-  for (const Scenario& run : kRuns) {
+  for (const Scenario& run : kScenarios) {
     SCOPED_TRACE(run.what);
     sweeping = std::string(run.what) + ", clean";
     const Outcome clean = Execute(run, -1);

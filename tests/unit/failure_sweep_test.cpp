@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -208,7 +209,7 @@ bool UnattendedStartup(const Swept& s) {
 const INT_PTR kFollowsReports = -100;  // the end value follows the failures that steps reported
 
 struct Exception {
-  const char* function;  // "*" for any
+  const char* functions;  // separated by blanks; "*" for any
   const char* reason;
   bool (*applies)(const Swept&) = nullptr;  // null: every call of the function
   INT_PTR end = kFollowsReports;            // or the end value that the entry receives instead
@@ -227,9 +228,7 @@ const Exception kExceptions[] = {
     {"GetPrivateProfileStringA", "a read that fails answers the default, as a missing file or key does"},
     {"WritePrivateProfileStringA", "the settings writes (the remembered path, runonce's deletion) are not looked at"},
     // The dialog's own controls, and the reporter's own output.
-    {"LoadIconA", "the icon is decoration: the dialog keeps its class's icon"},
-    {"SetClassLongA", "the icon is decoration"},
-    {"SetClassLongPtrA", "the icon is decoration"},
+    {"LoadIconA SetClassLongA SetClassLongPtrA", "the icon is decoration: the dialog keeps its class's icon"},
     {"CheckRadioButton", "neither radio checked reads as manual startup, the preselection"},
     {"GetDlgItem", "the radios and buttons keep their state: enabling them is not looked at"},
     {"GetDlgItemTextA", "the platform empties the buffer: the box reads as empty, and a step refuses the empty "
@@ -240,10 +239,7 @@ const Exception kExceptions[] = {
     {"MessageBoxA", "the reporter's and the confirmation's own output; boxes are not looked at"},
     {"PostMessageA", "posts are not looked at: a lost one leaves the dialog to the user, whom the loop shows it"},
     {"EndDialog", "the dialog stays: the loop shows it, and the user closes it again"},
-    // Releases: the operation's outcome stands.
-    {"CloseServiceHandle", "a close's result is not read"},
-    {"LocalFree", "a release's result is not read"},
-    {"FreeLibrary", "a release's result is not read"},
+    {"CloseServiceHandle LocalFree FreeLibrary", "a release's result is not read: the operation's outcome stands"},
     // The open-file dialog and the move.
     {"*", "an open-file dialog that cannot be had counts as cancelled: nothing changes", OpeningTheFileDialog},
     {"Wow64DisableWow64FsRedirection", "fails where there is no redirection to turn off; the copy says what matters"},
@@ -263,9 +259,16 @@ const Exception kExceptions[] = {
 };
 // clang-format on
 
+bool Names(const char* list, const std::string& function) {
+  std::istringstream words(list);
+  for (std::string word; words >> word;)
+    if (word == "*" || word == function) return true;
+  return false;
+}
+
 const Exception* ExceptionFor(const Swept& s) {
   for (const Exception& e : kExceptions)
-    if ((e.function == std::string("*") || s.call().function == e.function) && (!e.applies || e.applies(s))) return &e;
+    if (Names(e.functions, s.call().function) && (!e.applies || e.applies(s))) return &e;
   return nullptr;
 }
 

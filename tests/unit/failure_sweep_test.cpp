@@ -78,6 +78,9 @@ void Installed() { fake::AddService("mydrv", kDriver); }
 void Running() { fake::AddService("mydrv", kDriver).state = SERVICE_RUNNING; }
 // An image path that is resolved against the Windows directory.
 void InstalledUnderSystemRoot() { fake::AddService("mydrv", "\\SystemRoot\\System32\\drivers\\mydrv.sys"); }
+void RunningInTheDriversDirectory() {
+  fake::AddService("mydrv", "C:\\windows\\system32\\drivers\\mydrv.sys").state = SERVICE_RUNNING;
+}
 void InTheCurrentDirectory() { fake::system.currentDirectory = "C:\\drv"; }
 void Remembered() {
   fake::SetProfileValue(kIni, "Recent", "filename", kDriver);
@@ -107,9 +110,11 @@ const Scenario kScenarios[] = {
     {"/u", "/u C:\\drv\\mydrv.sys", kUserCloses, Running, {}},
     {"/u /s", "/u /s C:\\drv\\mydrv.sys", kChainDecides, Running, {}},
     {"/u /c", "/u /c C:\\drv\\mydrv.sys", kChainDecides, Running, {}},
+    {"/u /m /s: the move first", "/u /m /s C:\\drv\\mydrv.sys", kChainDecides, RunningInTheDriversDirectory, {}},
     // The interactive commands.
     {"/m alone: the state, then the move", "/m C:\\drv\\mydrv.sys", kUserCloses, Fresh, {}},
     {"Install", kDriver, kUserCloses, Fresh, {Click(IDC_INSTALL)}},
+    {"/c alone, then Install", "/c C:\\drv\\mydrv.sys", kUserCloses, Fresh, {Click(IDC_INSTALL)}},
     {"automatic Install, then Remove", kDriver, kUserCloses, Fresh,
      {Click(IDC_AUTOMATIC), Click(IDC_INSTALL), Click(IDC_REMOVE)}},
     {"Start", kDriver, kUserCloses, Installed, {Click(IDC_START)}},

@@ -1,7 +1,9 @@
 // Times both Tavrin builds against their references in one run, on one prefix and one display,
 // and prints the run-by-run ratios and each job's median time.
 //
-//   bench-timer ROUNDS DRIVER NAME SC.EXE TAVRIN64 FLOOR64 MINIMUM64 TAVRIN86 FLOOR86 MINIMUM86
+//   bench-timer ROUNDS DRIVER NAME SC.EXE TAVRIN64 FLOOR64 MINIMUM64 TAVRIN86 FLOOR86 MINIMUM86 [TIMES.CSV]
+//
+// TIMES.CSV, when named, receives every measured time: program, job, round, milliseconds.
 //
 // A round runs every job of every program once: the two unattended chains and, for the programs
 // with a window, the launch. A first round, not counted, brings every file into the cache. A
@@ -15,6 +17,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -90,22 +93,44 @@ BOOL CALLBACK FindVisible(HWND w, LPARAM param) {
   return FALSE;
 }
 
-// From process creation until the process has a visible top-level window that answers: a sent
-// message is handled only once start-up has returned and the dialog's loop runs. Then the window
-// is told to close and the process waited for, outside the measured time.
+BOOL CALLBACK CountUnpainted(HWND w, LPARAM count) {
+  if (GetUpdateRect(w, NULL, FALSE)) ++*reinterpret_cast<int*>(count);
+  return TRUE;
+}
+
+// Whether the window or any of its controls still waits to be painted.
+bool Unpainted(HWND window) {
+  int count = GetUpdateRect(window, NULL, FALSE) ? 1 : 0;
+  EnumChildWindows(window, CountUnpainted, reinterpret_cast<LPARAM>(&count));
+  return count > 0;
+}
+
+// Whether the window's thread has handled a sent message: it has finished what it was doing.
+bool Answers(HWND window) {
+  DWORD_PTR answer;
+  return SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, 30000, &answer) != 0;
+}
+
+// From process creation until the process has a visible top-level window that is drawn, as a
+// user sees it: visible, start-up returned (the window answers a sent message, which its thread
+// handles only from its loop), no part of it or its controls waiting to be painted, and the
+// last paint finished (it answers again). A program that sets its controls' texts at start-up
+// pays for their fonts there, one that paints them later pays then: both are counted. Then the
+// window is told to close and the process waited for, outside the measured time.
 double TimeLaunch(const std::string& exe, const std::string& args) {
-  double start = Now();
+  double start = Now(), limit = start + 30000;
   PROCESS_INFORMATION pi = Launch(exe, args);
   Search s = {pi.dwProcessId, NULL};
-  for (double limit = start + 30000; !s.found && Now() < limit;) {
+  while (!s.found && Now() < limit) {
     EnumWindows(FindVisible, reinterpret_cast<LPARAM>(&s));
     if (!s.found) Sleep(1);
   }
-  DWORD_PTR answer;
-  bool answered = s.found && SendMessageTimeoutA(s.found, WM_NULL, 0, 0, SMTO_NORMAL, 30000, &answer);
+  bool drawn = s.found && Answers(s.found);
+  while (drawn && Unpainted(s.found) && Now() < limit) Sleep(1);
+  drawn = drawn && !Unpainted(s.found) && Answers(s.found);
   double elapsed = Now() - start;
-  if (!answered) {
-    fprintf(stderr, "bench: %s showed no window that answers\n", exe.c_str());
+  if (!drawn) {
+    fprintf(stderr, "bench: %s showed no window that was drawn\n", exe.c_str());
     exit(2);
   }
   PostMessageA(s.found, WM_COMMAND, IDCANCEL, 0);
@@ -147,7 +172,7 @@ std::vector<double> Ratios(const std::vector<double>& a, const std::vector<doubl
 }
 
 enum Job { INSTALL, REMOVE, LAUNCH, JOBS };
-const char* const kJobNames[JOBS] = {"install chain /i /s", "removal chain /u /s", "launch to window"};
+const char* const kJobNames[JOBS] = {"install chain /i /s", "removal chain /u /s", "launch to drawn window"};
 // The most that Tavrin may cost against the design floor, for every job.
 const double kGoal = 1.03;
 
@@ -207,12 +232,31 @@ std::string Figure(const std::vector<double>& ratios) {
   return text;
 }
 
+// The interval that holds the median with at least 95% certainty, whatever the distribution:
+// between the k-th smallest and the k-th largest of the n values, for the largest k at which
+// fewer than k of n fair coin tosses come up heads with a chance of at most 2.5%.
+std::string MedianInterval(std::vector<double> v) {
+  size_t n = v.size(), k = 0;
+  double tail = 0, term = std::pow(0.5, static_cast<double>(n));  // P(heads = 0)
+  for (size_t i = 0; i < n && tail + term <= 0.025; ++i) {
+    tail += term;
+    term = term * static_cast<double>(n - i) / static_cast<double>(i + 1);
+    k = i + 1;
+  }
+  if (k == 0) return "too few rounds";
+  std::sort(v.begin(), v.end());
+  char text[64];
+  snprintf(text, sizeof text, "%.3f-%.3f", v[k - 1], v[n - k]);
+  return text;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 11) {
+  if (argc != 11 && argc != 12) {
     fprintf(stderr,
-            "usage: bench-timer ROUNDS DRIVER NAME SC.EXE TAVRIN64 FLOOR64 MINIMUM64 TAVRIN86 FLOOR86 MINIMUM86\n");
+            "usage: bench-timer ROUNDS DRIVER NAME SC.EXE TAVRIN64 FLOOR64 MINIMUM64 TAVRIN86 FLOOR86 MINIMUM86 "
+            "[TIMES.CSV]\n");
     return 2;
   }
   int rounds = atoi(argv[1]);
@@ -237,8 +281,10 @@ int main(int argc, char** argv) {
     RunPrograms({&programs[SC]}, name, driver, counted);
   }
 
-  printf("== time: median of the run-by-run ratios (lower-upper quartile), %d rounds\n", rounds);
-  printf("%-24s %-22s %-22s %-22s %s\n", "", "Tavrin / floor", "Tavrin / minimum", "Tavrin / sc.exe", "goal");
+  printf("== time: median of the run-by-run ratios (lower-upper quartile), %d rounds; the median's 95%% interval\n",
+         rounds);
+  printf("%-28s %-22s %-14s %-22s %-22s %s\n", "", "Tavrin / floor", "its median in", "Tavrin / minimum",
+         "Tavrin / sc.exe", "goal");
   bool missed = false;
   for (int build : {T64, T86}) {
     const Program& tavrin = programs[build];
@@ -247,23 +293,37 @@ int main(int argc, char** argv) {
       bool met = Quantile(floor, 0.5) <= kGoal;
       missed = missed || !met;
       std::string label = tavrin.label.substr(7) + " " + kJobNames[job];
-      printf("%-24s %-22s %-22s %-22s %s %.2f\n", label.c_str(), Figure(floor).c_str(),
-             Figure(Ratios(tavrin.times[job], programs[build + 2].times[job])).c_str(),
+      printf("%-28s %-22s %-14s %-22s %-22s %s %.2f\n", label.c_str(), Figure(floor).c_str(),
+             MedianInterval(floor).c_str(), Figure(Ratios(tavrin.times[job], programs[build + 2].times[job])).c_str(),
              Figure(Ratios(tavrin.times[job], programs[SC].times[job])).c_str(), met ? "met, <=" : "MISSED, >", kGoal);
     }
   }
 
-  printf("== time: median in ms\n%-20s", "");
+  printf("== time: median in ms\n%-22s", "");
   for (const Program& p : programs) printf(" %11s", p.label.c_str());
   printf("\n");
   for (int job = 0; job < JOBS; ++job) {
-    printf("%-20s", kJobNames[job]);
+    printf("%-22s", kJobNames[job]);
     for (const Program& p : programs)
       if (p.times[job].empty())
         printf(" %11s", "-");
       else
         printf(" %11.1f", Quantile(p.times[job], 0.5));
     printf("\n");
+  }
+
+  if (argc == 12) {
+    FILE* csv = fopen(argv[11], "w");
+    if (!csv) {
+      fprintf(stderr, "bench: cannot write %s\n", argv[11]);
+      return 2;
+    }
+    fprintf(csv, "program,job,round,ms\n");
+    for (const Program& p : programs)
+      for (int job = 0; job < JOBS; ++job)
+        for (size_t i = 0; i < p.times[job].size(); ++i)
+          fprintf(csv, "%s,%s,%zu,%.2f\n", p.label.c_str(), kJobNames[job], i, p.times[job][i]);
+    fclose(csv);
   }
 
   int unsettled = 0;

@@ -19,6 +19,12 @@ target_compile_options(tavrin_flags INTERFACE
 if(TAVRIN_ARCH STREQUAL x86)
   target_compile_options(tavrin_flags INTERFACE $<$<COMPILE_LANGUAGE:CXX>:-fno-asynchronous-unwind-tables>)
 endif()
+# gcc optimises the program as one unit at link time: functions called from one place are
+# inlined across files and code that no caller reaches is dropped, which -Os alone cannot see.
+# One partition, so that the result does not depend on the machine's number of cores. (clang
+# would need its own linker plugin for this; its build is a check, never shipped.)
+target_compile_options(tavrin_flags INTERFACE $<$<CXX_COMPILER_ID:GNU>:-flto -flto-partition=one>)
+target_link_options(tavrin_flags INTERFACE $<$<CXX_COMPILER_ID:GNU>:-flto -flto-partition=one>)
 # GUI subsystem; no C runtime, so the executable imports only the system DLLs that it calls;
 # no link timestamp, so two builds of one commit are byte-identical. The relocations stay for
 # address-space randomisation.
@@ -32,6 +38,10 @@ target_link_libraries(tavrin_runtime PRIVATE tavrin_flags)
 # gcc needs its own switch too).
 set_property(SOURCE ${CMAKE_SOURCE_DIR}/src/base/libc.cpp APPEND PROPERTY
   COMPILE_OPTIONS -fno-builtin $<$<CXX_COMPILER_ID:GNU>:-fno-tree-loop-distribute-patterns>)
+# Ordinary objects, outside the link-time unit: the code generator emits calls of memcpy and
+# memset of its own after that unit has decided what to keep, and the entry is what keeps
+# WinMain, and with it everything else, alive.
+set_property(SOURCE ${TAVRIN_RUNTIME_SOURCES} APPEND PROPERTY COMPILE_OPTIONS $<$<CXX_COMPILER_ID:GNU>:-fno-lto>)
 
 # The resources, for the product and for the reference that shows the same dialog.
 set(TAVRIN_RC ${CMAKE_SOURCE_DIR}/res/tavrin.rc)

@@ -31,10 +31,13 @@ tavrin_test_program(svctest ${TAVRIN_HARNESS} ${TAVRIN_E2E}/svctest.cpp $<TARGET
 target_link_libraries(svctest PRIVATE tavrin_test_flags)
 add_dependencies(e2e svctest)
 
-# The benchmark's reference: the product's flags, the least the same effect needs.
-tavrin_test_program(bench-reference ${CMAKE_SOURCE_DIR}/tests/bench/reference.cpp)
-target_link_libraries(bench-reference PRIVATE tavrin_flags tavrin_runtime kernel32 advapi32 user32)
-add_dependencies(bench bench-reference)
+# The benchmark's references: the design floor, with the product's flags, start-up and
+# resources, and the windowless minimum, with the product's flags and start-up but no USER32.
+tavrin_test_program(bench-floor ${CMAKE_SOURCE_DIR}/tests/bench/floor.cpp ${TAVRIN_RC})
+target_link_libraries(bench-floor PRIVATE tavrin_flags tavrin_runtime kernel32 user32 advapi32)
+tavrin_test_program(bench-minimum ${CMAKE_SOURCE_DIR}/tests/bench/minimum.cpp)
+target_link_libraries(bench-minimum PRIVATE tavrin_flags tavrin_runtime kernel32 advapi32)
+add_dependencies(bench bench-floor bench-minimum)
 
 # The rest is 64-bit only: the probe drives both builds, the benchmark times both, and both
 # builds load 64-bit drivers, as on 64-bit Windows.
@@ -49,7 +52,7 @@ tavrin_test_program(probe ${TAVRIN_HARNESS} ${TAVRIN_E2E}/probe.cpp ${TAVRIN_CAS
 target_link_libraries(probe PRIVATE tavrin_test_flags)
 add_dependencies(e2e probe)
 
-tavrin_test_program(bench-timer ${CMAKE_SOURCE_DIR}/tests/bench/bench.cpp)
+tavrin_test_program(bench-timer ${CMAKE_SOURCE_DIR}/tests/bench/timer.cpp)
 target_compile_options(bench-timer PRIVATE -O2 -Wall -Wextra)
 target_link_options(bench-timer PRIVATE -static)
 add_dependencies(bench bench-timer)

@@ -51,7 +51,7 @@ bool GateHolds(Gate gate, const RunModeFlags& mode, bool autoStart) {
 
 }  // namespace
 
-ResultCode LastInstallResult = ERROR_SERVICE_DOES_NOT_EXIST;
+ResultCode LastInstallResult;  // start-up sets it before any step reads it
 
 bool FailureStopsChain(const RunModeFlags& mode) { return !mode.silent && !mode.confirm; }
 

@@ -129,7 +129,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else if (place == MOVE_INTO_DRIVERS) {
     destination = intoDrivers;
   }
-  if (place != MOVE_REFUSED && destination == intoDrivers && !directoryWhole)
+  // Only the drivers directory needs the lookup: an image path may read like intoDrivers.
+  if (place == MOVE_INTO_DRIVERS && !directoryWhole)
     expectedCode = directory.empty() ? ERROR_PATH_NOT_FOUND : ERROR_FILENAME_EXCED_RANGE;
   else if (place != MOVE_REFUSED && destination.size() > PATH_BUFFER - 1)
     expectedCode = ERROR_FILENAME_EXCED_RANGE;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/globals.h"
+#include "fake.h"
 #include "fuzz_support.h"
 #include "resource.h"
 #include "service/service_name.h"
@@ -81,6 +82,7 @@ int Lookup(UINT id, char* buffer, int room) {
 }
 
 std::string Compose(WORD command, DWORD code, const fuzz::Text& name, bool visible) {
+  fake::Reset();  // the stand-in records each wsprintfA; millions of runs would fill the memory
   fuzz::Buffer text(REPORT_BUFFER);
   ReportEnd = text.get() + text.size();
   ComposeReport(command, code, name.get(), visible, Lookup, text.Array<REPORT_BUFFER>());

@@ -104,42 +104,16 @@ bool IsDriverType(DWORD serviceType) {
 }
 
 ResultCode QueryDriverEntry(const char* serviceName, DriverEntry* entry) {
-  DriverEntry state;
-  state.serviceType = 0;
-  state.startType = 0;
-  state.running = 0;
-  state.imagePath[0] = 0;
-
+  *entry = DriverEntry();
   ResultCode result = 0;
   SC_HANDLE service = OpenServiceA(ScmHandle, serviceName, SERVICE_ALL_ACCESS);
   if (!service) {
     result = GetLastError();
   } else {
-    result = ReadDriverState(service, &state);
+    result = ReadDriverState(service, entry);
     CloseServiceHandle(service);
   }
-  // A failure leaves nothing half read.
-  if (result != 0) {
-    state.serviceType = 0;
-    state.startType = 0;
-    state.running = 0;
-    state.imagePath[0] = 0;
-  }
-  *entry = state;
-  return result;
-}
-
-ResultCode QueryDriver(const char* serviceName, DWORD* startType, DWORD* running, char (*imagePath)[PATH_BUFFER]) {
-  if (running) *running = 0;
-  if (imagePath) (*imagePath)[0] = 0;
-  DriverEntry entry;
-  ResultCode result = QueryDriverEntry(serviceName, &entry);
-  // The outputs change only on success, so every failure leaves them as they started.
-  if (result == 0) {
-    if (startType) *startType = entry.startType;
-    if (running) *running = entry.running;
-    if (imagePath) CopyWhole(*imagePath, PATH_BUFFER, entry.imagePath);  // same size
-  }
+  if (result != 0) *entry = DriverEntry();  // a failure leaves nothing half read
   return result;
 }
 
@@ -150,9 +124,7 @@ ResultCode MapDriverStatus(ResultCode query, DWORD running, DWORD startType) {
   return RESULT_INSTALLED_STOPPED;
 }
 
-ResultCode QueryDriverStatus(const char* serviceName, char (*imagePath)[PATH_BUFFER]) {
-  DWORD startType = 0;
-  DWORD running = 0;
-  ResultCode query = QueryDriver(serviceName, &startType, &running, imagePath);
-  return MapDriverStatus(query, running, startType);
+ResultCode QueryDriverStatus(const char* serviceName, DriverEntry* entry) {
+  ResultCode query = QueryDriverEntry(serviceName, entry);
+  return MapDriverStatus(query, entry->running, entry->startType);
 }

@@ -26,14 +26,9 @@ bool IsDriverType(DWORD serviceType);
 // image path does not fit.
 ResultCode QueryDriverEntry(const char* serviceName, DriverEntry* entry);
 
-// Queries start type, running flag and the cleaned image path. Absent (null) outputs are left
-// alone. Returns 0 or the platform's error; 206 when the image path does not fit. On
-// every failure the running flag is 0, the image path empty and the start type untouched.
-ResultCode QueryDriver(const char* serviceName, DWORD* startType, DWORD* running, char (*imagePath)[PATH_BUFFER]);
-
-// Runs QueryDriver and gives RESULT_RUNNING, RESULT_INSTALLED_STOPPED, ERROR_SERVICE_DISABLED,
-// or the query's own error.
-ResultCode QueryDriverStatus(const char* serviceName, char (*imagePath)[PATH_BUFFER]);
+// Runs QueryDriverEntry and gives RESULT_RUNNING, RESULT_INSTALLED_STOPPED,
+// ERROR_SERVICE_DISABLED, or the query's own error.
+ResultCode QueryDriverStatus(const char* serviceName, DriverEntry* entry);
 
 // The status for a query's outcome: running wins over disabled.
 ResultCode MapDriverStatus(ResultCode query, DWORD running, DWORD startType);

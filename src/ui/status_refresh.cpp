@@ -17,8 +17,7 @@ ResultCode RefreshDriverStatus(HWND dialog, bool show, char (&name)[PATH_BUFFER]
     if (show) ReportResult(dialog, 0, refused, name);
     return refused;
   }
-  ResultCode query = QueryDriverEntry(name, entry);
-  ResultCode status = MapDriverStatus(query, entry->running, entry->startType);
+  ResultCode status = QueryDriverStatus(name, entry);
   if (show) {
     ReportResult(dialog, 0, status, name);
     // The start type is fixed once the driver is installed.

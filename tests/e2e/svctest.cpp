@@ -43,10 +43,10 @@ ResultCode Remove(const std::string& name) {
   return RemoveDriver(name.c_str());
 }
 ResultCode Status(const std::string& name, std::string* image = nullptr) {
-  char buffer[PATH_BUFFER] = "untouched";
+  DriverEntry entry;
   SetLastError(SENTINEL);
-  ResultCode status = QueryDriverStatus(name.c_str(), &buffer);
-  if (image) *image = buffer;
+  ResultCode status = QueryDriverStatus(name.c_str(), &entry);
+  if (image) *image = entry.imagePath;
   return status;
 }
 
@@ -244,13 +244,13 @@ void RunImage(const ImageRow& row) {
   GetWindowsDirectoryA(windows, MAX_PATH);
   std::string want = row.cleaned[0] == '\\' ? windows + row.cleaned : row.cleaned;
 
-  DWORD startType = 99, running = 99;
-  char image[PATH_BUFFER] = "untouched";
+  DriverEntry entry;
   SetLastError(SENTINEL);
-  EXPECT_EQ(QueryDriver(name.c_str(), &startType, &running, &image), 0, "query");
-  EXPECT_STR(image, want, "cleaned image path");
-  EXPECT_EQ(startType, SERVICE_DEMAND_START, "start type");
-  EXPECT_EQ(running, 0, "running flag");
+  EXPECT_EQ(QueryDriverEntry(name.c_str(), &entry), 0, "query");
+  EXPECT_STR(entry.imagePath, want, "cleaned image path");
+  EXPECT_EQ(entry.serviceType, SERVICE_KERNEL_DRIVER, "service type");
+  EXPECT_EQ(entry.startType, SERVICE_DEMAND_START, "start type");
+  EXPECT_EQ(entry.running, 0, "running flag");
 }
 
 E2E_TABLE("service/image_path", kImageRows, RunImage);

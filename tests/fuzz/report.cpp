@@ -15,22 +15,6 @@
 
 namespace {
 
-struct Message {
-  UINT id;
-  const char* text;
-};
-const Message kCatalogue[] = {
-#define MESSAGE(id, text) {id, text},
-#include "messages.def"
-#undef MESSAGE
-};
-
-const char* CatalogueText(UINT id) {
-  for (const Message& m : kCatalogue)
-    if (m.id == id) return m.text;
-  return nullptr;
-}
-
 const WORD kCommands[] = {0, IDC_INSTALL, IDC_START, IDC_STOP, IDC_REMOVE};
 
 const char* PrefixOf(WORD command) {
@@ -57,10 +41,10 @@ std::string WholeReport(WORD command, DWORD code, const std::string& name, bool 
   if (!text.empty()) text += ": ";
   // A refused path reads as the command line's refusal, not as a catalogue text.
   if (code == ERROR_FILENAME_EXCED_RANGE) return text + PathTooLongText;
-  if (const char* message = CatalogueText(code)) return text + message;
+  if (const char* message = fake::CatalogueText(code)) return text + message;
   char hex[16];
   snprintf(hex, sizeof hex, " (%x)", static_cast<unsigned>(code));
-  return text + CatalogueText(MSG_UNEXPECTED) + hex;
+  return text + fake::CatalogueText(MSG_UNEXPECTED) + hex;
 }
 
 char* ReportEnd;  // one past the buffer being composed
@@ -69,7 +53,7 @@ char* ReportEnd;  // one past the buffer being composed
 // reach exactly to the buffer's end.
 int Lookup(UINT id, char* buffer, int room) {
   FUZZ_CHECK(room > 0 && buffer + room == ReportEnd);
-  const char* text = CatalogueText(id);
+  const char* text = fake::CatalogueText(id);
   if (!text) {
     buffer[0] = 0;
     return 0;
@@ -97,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   DWORD code = static_cast<DWORD>(data[2]) | static_cast<DWORD>(data[3]) << 8 | static_cast<DWORD>(data[4]) << 16 |
                static_cast<DWORD>(data[5]) << 24;
   bool visible = data[6] & 1;
-  if (data[6] & 2) code = kCatalogue[code % (sizeof kCatalogue / sizeof kCatalogue[0])].id;
+  if (data[6] & 2) code = fake::Catalogue()[code % fake::Catalogue().size()].id;
   if (data[6] & 4) command = kCommands[command % (sizeof kCommands / sizeof kCommands[0])];
   std::string text = fuzz::SplitTexts(data + 7, size - 7, 1)[0];
   // A service name: at most 255 bytes.

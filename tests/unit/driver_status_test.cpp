@@ -74,28 +74,25 @@ TEST(DriverImagePath, TooLongOnceCleanedFailsWithAnEmptyResult) {
 
 class DriverQuery : public ServiceTest {
  protected:
-  // The outputs as the caller's junk, so that what the query leaves in them shows.
-  DWORD startType = 0x77;
-  DWORD running = 0x77;
-  char imagePath[PATH_BUFFER];
+  // The entry as the caller's junk, so that what the query leaves in it shows.
+  DriverEntry entry;
 
   ResultCode Query(const char* name = kName) {
-    startType = 0x77;
-    running = 0x77;
-    memset(imagePath, 0x7e, sizeof imagePath);
-    imagePath[PATH_BUFFER - 1] = 0;
+    memset(&entry, 0x77, sizeof entry);
+    entry.imagePath[PATH_BUFFER - 1] = 0;
     fake::calls.clear();
     SetLastError(0xdeadbeef);
-    return QueryDriver(name, &startType, &running, &imagePath);
+    return QueryDriverEntry(name, &entry);
   }
 };
 
 TEST_F(DriverQuery, ReadsStartTypeRunningStateAndImagePathWithOneConfigurationQuery) {
   fake::AddService(kName, std::string("\\??\\") + kPath, SERVICE_AUTO_START).state = SERVICE_RUNNING;
   EXPECT_EQ(Query(), 0u);
-  EXPECT_EQ(startType, static_cast<DWORD>(SERVICE_AUTO_START));
-  EXPECT_EQ(running, 1u);
-  EXPECT_STREQ(imagePath, kPath);
+  EXPECT_EQ(entry.serviceType, static_cast<DWORD>(SERVICE_KERNEL_DRIVER));
+  EXPECT_EQ(entry.startType, static_cast<DWORD>(SERVICE_AUTO_START));
+  EXPECT_EQ(entry.running, 1u);
+  EXPECT_STREQ(entry.imagePath, kPath);
   EXPECT_EQ(fake::calls, Calls({"OpenServiceA mydrv 0xf01ff", "LocalAlloc 0x40 4096", "QueryServiceConfigA mydrv 4096",
                                 "QueryServiceStatus mydrv", "LocalFree", "CloseServiceHandle mydrv"}));
 }
@@ -118,7 +115,7 @@ TEST_F(DriverQuery, AsksForTheWindowsDirectoryOnlyForPathsResolvedAgainstIt) {
     SCOPED_TRACE(c.raw);
     fake::AddService(kName, c.raw);
     EXPECT_EQ(Query(), 0u);
-    EXPECT_STREQ(imagePath, c.cleaned);
+    EXPECT_STREQ(entry.imagePath, c.cleaned);
     int asked = fake::CallIndex("GetSystemWindowsDirectoryA");
     EXPECT_EQ(asked >= 0, c.asks);
     if (c.asks) {
@@ -128,18 +125,9 @@ TEST_F(DriverQuery, AsksForTheWindowsDirectoryOnlyForPathsResolvedAgainstIt) {
   }
 }
 
-TEST_F(DriverQuery, AbsentOutputsAreNeitherSetNorNeeded) {
-  fake::AddService(kName, kPath).state = SERVICE_RUNNING;
-  SetLastError(0xdeadbeef);
-  EXPECT_EQ(QueryDriver(kName, nullptr, nullptr, nullptr), 0u);
-  DWORD onlyStart = 0x77;
-  EXPECT_EQ(QueryDriver(kName, &onlyStart, nullptr, nullptr), 0u);
-  EXPECT_EQ(onlyStart, static_cast<DWORD>(SERVICE_DEMAND_START));
-}
-
 // Every failure gives the failing call's code (read before the buffer is released and the
-// handle closed), leaves the outputs as they started, and leaves nothing open or allocated.
-TEST_F(DriverQuery, FailureLeavesOutputsAtTheirInitialValuesAndNothingOpen) {
+// handle closed), leaves the entry all zero and empty, and leaves nothing open or allocated.
+TEST_F(DriverQuery, FailureLeavesNothingHalfReadAndNothingOpen) {
   const struct {
     const char* situation;
     std::function<void()> setUp;
@@ -178,9 +166,10 @@ TEST_F(DriverQuery, FailureLeavesOutputsAtTheirInitialValuesAndNothingOpen) {
     c.setUp();
 
     EXPECT_EQ(Query(c.name), c.code);
-    EXPECT_EQ(startType, 0x77u);
-    EXPECT_EQ(running, 0u);
-    EXPECT_STREQ(imagePath, "");
+    EXPECT_EQ(entry.serviceType, 0u);
+    EXPECT_EQ(entry.startType, 0u);
+    EXPECT_EQ(entry.running, 0u);
+    EXPECT_STREQ(entry.imagePath, "");
     EXPECT_EQ(fake::OpenServiceHandleCount(), 0);
     EXPECT_EQ(fake::LiveAllocations(), 0);
     // No second attempt with a larger buffer, and no status asked for after a failure.
@@ -194,9 +183,9 @@ TEST_F(DriverQuery, StatusReadsAsNotRunningWhenItsQueryFails) {
   fake::AddService(kName, kPath).state = SERVICE_RUNNING;
   fake::FailNext("QueryServiceStatus", ERROR_ACCESS_DENIED);
   EXPECT_EQ(Query(), 0u);
-  EXPECT_EQ(running, 0u);
-  EXPECT_EQ(startType, static_cast<DWORD>(SERVICE_DEMAND_START));
-  EXPECT_STREQ(imagePath, kPath);
+  EXPECT_EQ(entry.running, 0u);
+  EXPECT_EQ(entry.startType, static_cast<DWORD>(SERVICE_DEMAND_START));
+  EXPECT_STREQ(entry.imagePath, kPath);
 }
 
 class DriverStatus : public ServiceTest {};
@@ -225,10 +214,12 @@ TEST_F(DriverStatus, CondensesTheQueryIntoOneStatusWithRunningBeforeDisabled) {
     SCOPED_TRACE(c.situation);
     fake::services.clear();
     if (c.installed) fake::AddService(kName, std::string("\\??\\") + kPath, c.startType).state = c.state;
-    char imagePath[PATH_BUFFER] = "junk";
+    DriverEntry entry;
+    memset(&entry, 0x77, sizeof entry);
+    entry.imagePath[PATH_BUFFER - 1] = 0;
     SetLastError(0xdeadbeef);
-    EXPECT_EQ(QueryDriverStatus(kName, &imagePath), c.status);
-    EXPECT_STREQ(imagePath, c.installed ? kPath : "");
+    EXPECT_EQ(QueryDriverStatus(kName, &entry), c.status);
+    EXPECT_STREQ(entry.imagePath, c.installed ? kPath : "");
   }
 }
 
@@ -236,7 +227,8 @@ TEST_F(DriverStatus, WithoutConnectionIsTheInvalidHandleCode) {
   SC_HANDLE connection = ScmHandle;
   ScmHandle = nullptr;
   fake::AddService(kName, kPath).state = SERVICE_RUNNING;
-  EXPECT_EQ(QueryDriverStatus(kName, nullptr), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  DriverEntry entry;
+  EXPECT_EQ(QueryDriverStatus(kName, &entry), static_cast<DWORD>(ERROR_INVALID_HANDLE));
   ScmHandle = connection;
 }
 

@@ -13,30 +13,18 @@
 
 namespace {
 
-struct Message {
-  UINT id;
-  const char* text;
-};
-const Message kCatalogue[] = {
-#define MESSAGE(id, text) {id, text},
-#include "messages.def"
-#undef MESSAGE
-};
-
 std::vector<int> g_rooms;  // the room handed to each lookup, in order
 
 // The catalogue as LoadStringA answers it: cut to the room, always terminated.
 int Lookup(UINT id, char* buffer, int room) {
   g_rooms.push_back(room);
-  for (const Message& m : kCatalogue) {
-    if (m.id != id) continue;
-    int n = static_cast<int>(strlen(m.text));
-    if (n > room - 1) n = room - 1;
-    memcpy(buffer, m.text, n);
-    buffer[n] = 0;
-    return n;
-  }
-  return 0;
+  const char* text = fake::CatalogueText(id);
+  if (!text) return 0;
+  int n = static_cast<int>(strlen(text));
+  if (n > room - 1) n = room - 1;
+  memcpy(buffer, text, n);
+  buffer[n] = 0;
+  return n;
 }
 
 std::string Compose(WORD command, DWORD code, const char* name, bool visible) {

@@ -89,6 +89,14 @@ extern Files files;
 
 // ---- Message catalogue for LoadStringA, from res/messages.def (fake_system.cpp) ----
 // LoadStringA on the fake instance answers these texts, cut to the room given.
+struct CatalogueEntry {
+  UINT id;
+  const char* text;
+};
+// Every entry, in the file's order.
+const std::vector<CatalogueEntry>& Catalogue();
+// The text of id, or null when the catalogue has none.
+const char* CatalogueText(UINT id);
 
 // ---- Windows, dialog run and message boxes (fake_ui.cpp) ----
 struct Control {

@@ -138,15 +138,20 @@ static DWORD DirectoryOut(const std::string& dir, char* buffer, DWORD size) {
   return static_cast<DWORD>(dir.size());
 }
 
-struct CatalogueEntry {
-  UINT id;
-  const char* text;
-};
-static const CatalogueEntry kCatalogue[] = {
+const std::vector<CatalogueEntry>& Catalogue() {
+  static const std::vector<CatalogueEntry> entries = {
 #define MESSAGE(id, text) {id, text},
 #include "messages.def"
 #undef MESSAGE
-};
+  };
+  return entries;
+}
+
+const char* CatalogueText(UINT id) {
+  for (const CatalogueEntry& e : Catalogue())
+    if (e.id == id) return e.text;
+  return nullptr;
+}
 
 }  // namespace fake
 
@@ -286,8 +291,7 @@ int WINAPI LoadStringA(HINSTANCE, UINT id, LPSTR buffer, int size) {
     return Failed(code, 0);
   }
   if (size <= 0) return 0;
-  for (const CatalogueEntry& e : kCatalogue)
-    if (e.id == id) return static_cast<int>(CopyOut(e.text, buffer, static_cast<DWORD>(size)));
+  if (const char* text = CatalogueText(id)) return static_cast<int>(CopyOut(text, buffer, static_cast<DWORD>(size)));
   buffer[0] = 0;  // as Wine does for an identifier without text
   return 0;
 }

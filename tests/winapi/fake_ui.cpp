@@ -363,3 +363,33 @@ BOOL WINAPI GetOpenFileNameA(LPOPENFILENAMEA record) {
   memcpy(record->lpstrFile, openFile.choice.c_str(), openFile.choice.size() + 1);
   return TRUE;
 }
+
+static HWINSTA const kStation = reinterpret_cast<HWINSTA>(0x57a7);
+
+HWINSTA WINAPI GetProcessWindowStation(void) {
+  DWORD code;
+  if (Failing("GetProcessWindowStation", "GetProcessWindowStation", &code)) return Failed<HWINSTA>(code, nullptr);
+  if (fake::system.noStation) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  return kStation;
+}
+
+BOOL WINAPI GetUserObjectInformationA(HANDLE object, int index, PVOID info, DWORD length, LPDWORD needed) {
+  DWORD code;
+  if (Failing("GetUserObjectInformationA", "GetUserObjectInformationA " + std::to_string(index), &code))
+    return Failed<BOOL>(code, FALSE);
+  if (object != static_cast<HANDLE>(kStation) || index != UOI_FLAGS) {
+    SetLastError(object != static_cast<HANDLE>(kStation) ? ERROR_INVALID_HANDLE : ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (needed) *needed = sizeof(USEROBJECTFLAGS);
+  if (length < sizeof(USEROBJECTFLAGS)) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return FALSE;
+  }
+  USEROBJECTFLAGS flags = {FALSE, FALSE, fake::system.stationFlags};
+  memcpy(info, &flags, sizeof flags);
+  return TRUE;
+}

@@ -216,7 +216,10 @@ BOOL WINAPI SetDlgItemTextA(HWND window, int id, LPCSTR text) {
   if (Failing("SetDlgItemTextA", "SetDlgItemTextA " + std::to_string(id) + " " + text, &code))
     return Failed<BOOL>(code, FALSE);
   Control* c = FindControl(window, id);
-  if (!c) return FALSE;
+  if (!c) {
+    SetLastError(1400);  // ERROR_INVALID_WINDOW_HANDLE, as the platform says for a missing control
+    return FALSE;
+  }
   c->text = text;
   return TRUE;
 }

@@ -2,11 +2,14 @@
 #include <windows.h>
 
 #include "app/command_line.h"
+#include "base/desktop.h"
 #include "base/globals.h"
 #include "base/settings.h"
 #include "ui/dialog.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandTail, int) {
+  // Before the first box that could be shown: the too-long box of a stored line.
+  DesktopUnseen = QueryDesktopUnseen();
   char modulePath[PATH_BUFFER];
   DWORD moduleLength = GetModuleFileNameA(NULL, modulePath, PATH_BUFFER);
   // A module path that filled the buffer may be cut; such a run has no settings file.

@@ -63,6 +63,12 @@ struct System {
   std::string windowsDirectory;    // GetSystemWindowsDirectoryA; default "C:\\windows"
   std::vector<BYTE> oemLeadBytes;  // GetCPInfo(CP_OEMCP): lead-byte ranges, pairs as the platform gives them
   int cpInfoCalls = 0;
+  DWORD processId = 4242;  // GetCurrentProcessId
+  DWORD session = 1;       // ProcessIdToSessionId of this process; 0 is the services' session
+  DWORD stationFlags = 1;  // UOI_FLAGS of the process's window station; WSF_VISIBLE by default
+  bool noStation = false;  // GetProcessWindowStation answers null (ERROR_INVALID_HANDLE)
+  // OutputDebugStringA, one line a call, in order.
+  std::vector<std::string> debugLines;
 };
 extern System system;
 

@@ -41,6 +41,7 @@ def digests(folder):
 
 
 def make_certificate(scratch):
+    scratch.mkdir(parents=True, exist_ok=True)
     cert, key = scratch / "cert.pem", scratch / "key.pem"
     made = run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
                 "/CN=Tavrin throwaway test signer", "-addext", "extendedKeyUsage=codeSigning",
@@ -124,6 +125,12 @@ def main():
                     c.check(f"a second signed run gives the same {file}",
                             (again / file).read_bytes() == (release / file).read_bytes())
             check_runs_under_wine(c, release)
+        other = make_certificate(scratch / "other")
+        if c.check("openssl makes a second key", other[0] is not None, str(other[1])):
+            wrong = sign_release(scratch / "wrong", cert, other[1])
+            c.check("a key that is not the certificate's fails the release", wrong.returncode != 0)
+            c.check("a failed signing leaves no executable in place",
+                    not list((scratch / "wrong").rglob("*.exe*")), str(list((scratch / "wrong").rglob("*"))))
         half = run([sys.executable, str(ROOT / "scripts" / "dist"), "--out", str(scratch / "half")],
                    env=dict(os.environ, SIGN_CERT=str(cert), SIGN_KEY=""))
         c.check("a certificate without its key is refused", half.returncode != 0 and "SIGN_KEY" in half.stderr,

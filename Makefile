@@ -6,8 +6,12 @@ MAKEFLAGS += --no-print-directory
 .PHONY: build unit fuzz resources e2e test run bench clean
 .PHONY: clang format format-check tidy dist dist-check screenshot
 
-# Both executables, into dist/x86/Tavrin.exe and dist/x64/Tavrin.exe.
+# Both executables, into dist/x86/Tavrin.exe and dist/x64/Tavrin.exe. The build time is the
+# commit's unless SOURCE_DATE_EPOCH says otherwise, so a build of the commit that a release was
+# made from gives the release's bytes again, and its SHA256SUMS still checks.
+build dist dist-check: export SOURCE_DATE_EPOCH ?= $(shell git log -1 --format=%ct 2>/dev/null)
 build:
+	scripts/bootstrap
 	@for preset in x86 x64; do \
 	  [ -f build/$$preset/CMakeCache.txt ] || cmake --preset $$preset || exit 1; \
 	  cmake --build --preset $$preset -j$(JOBS) || exit 1; \
@@ -47,7 +51,6 @@ test:
 	$(MAKE) e2e
 
 run:
-	scripts/bootstrap
 	$(MAKE) build
 	scripts/run
 
@@ -81,18 +84,23 @@ tidy:
 	@ls src/*/*.cpp | xargs -P$(JOBS) -n1 clang-tidy --quiet -p build/clang-x64 2>/dev/null
 	@echo "clang-tidy: src/ is clean"
 
-# dist/Tavrin-VERSION.zip and dist/SHA256SUMS. The build time is the commit's unless
-# SOURCE_DATE_EPOCH says otherwise, so two runs on one commit give the same bytes.
-dist dist-check: export SOURCE_DATE_EPOCH ?= $(shell git log -1 --format=%ct)
+# dist/Tavrin-VERSION.zip and dist/SHA256SUMS; two runs on one commit give the same bytes.
+# With SIGN_CERT and SIGN_KEY (and SIGN_TIMESTAMP_URL for an RFC 3161 time stamp) both
+# executables are signed first; without them the release is unsigned.
 dist: build
 	/usr/bin/python3 scripts/dist
+# The unsigned release, whatever the environment holds, and then the signing with a certificate
+# made for the check, into a scratch directory: dist/ stays as the unsigned release.
+dist-check: export SIGN_CERT :=
+dist-check: export SIGN_KEY :=
+dist-check: export SIGN_TIMESTAMP_URL :=
 dist-check: dist
 	/usr/bin/python3 tests/dist/check_dist.py
+	/usr/bin/python3 tests/dist/check_signing.py
 
 # docs/dialog.png, the README's picture, from the picture that `make run` takes on a virtual
 # display (make run itself leaves it under build/screenshots).
 screenshot:
-	scripts/bootstrap
 	$(MAKE) build
 	env -u DISPLAY scripts/run x64
 	cp build/screenshots/dialog.png docs/dialog.png

@@ -22,6 +22,7 @@ ROOT = Path(__file__).resolve().parents[2]
 # for the executables).
 ENTRIES = [
     ("README.md", "README.md"),
+    ("docs/dialog.png", "docs/dialog.png"),
     ("LICENSE", "LICENSE"),
     ("CHANGELOG.md", "CHANGELOG.md"),
     ("x86/Tavrin.exe", "dist/x86/Tavrin.exe"),
@@ -91,12 +92,22 @@ def check_sums(c, dist, zip_name):
         found = re.fullmatch(r"([0-9a-f]{64})  (\S+)", line)
         if c.check("SHA256SUMS line in the sha256sum format", found, repr(line)):
             listed[found.group(2)] = found.group(1)
-    expected = [zip_name, "x86/Tavrin.exe", "x64/Tavrin.exe"]
-    c.check("SHA256SUMS covers the zip and each executable", list(listed) == expected, str(list(listed)))
+    expected = [zip_name] + [entry for entry, _ in ENTRIES]
+    c.check("SHA256SUMS covers the zip and every file it holds", list(listed) == expected, str(list(listed)))
+    files = dict(ENTRIES)
     for name, digest in listed.items():
-        target = dist / name
+        # The documents are not in dist/: their digests are checked against the tree's files.
+        target = dist / name if name == zip_name or name.endswith(".exe") else ROOT / files.get(name, name)
         ok = target.is_file() and hashlib.sha256(target.read_bytes()).hexdigest() == digest
         c.check(f"SHA256SUMS digest of {name}", ok)
+
+
+def check_readme_images(c):
+    """Every picture the README shows is in the zip at the path the README names."""
+    names = re.findall(r"!\[[^\]]*\]\(([^)\s]+)\)", (ROOT / "README.md").read_text())
+    c.check("the README shows a picture", names)
+    for name in names:
+        c.check(f"the zip holds the README's picture {name}", name in dict(ENTRIES))
 
 
 def check_second_run(c, dist, zip_name):
@@ -129,6 +140,7 @@ def main():
                str(sorted(p.name for p in args.dist.glob("*.zip")))):
         check_zip(c, zip_path, int(value))
     check_sums(c, args.dist, zip_name)
+    check_readme_images(c)
     check_second_run(c, args.dist, zip_name)
     print("dist: " + ("all checks passed" if not c.failed else f"{c.failed} checks failed"))
     return 1 if c.failed else 0

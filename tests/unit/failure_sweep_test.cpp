@@ -3,8 +3,11 @@
 // call is swept as soon as the program makes it. Each failing run must not crash, must leave no
 // service handle, block, library or redirection behind, must report the failure through the one
 // reporter with its own code (or not, where the rules say so: the table of exceptions below), and
-// must end, and keep or delete runonce, as the chain and entry tables say. Only GetCPInfo is out
-// of reach, being read once per process; it has a case of its own at the end.
+// must end, and keep or delete runonce, as the chain and entry tables say. What it left (the
+// service entries, the files, the end value, runonce) may differ from the clean run's only when
+// the failure was reported with its own code, or an exception's row gives the reason. The runs
+// include some that fail when nothing else does. Only GetCPInfo is out of reach, being read once
+// per process; it has a case of its own at the end.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +17,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fake.h"
@@ -70,6 +74,10 @@ struct Scenario {
   StepEnds ends;
   std::function<void()> machine;
   std::vector<std::function<void()>> user;  // then the user closes, and closes again if need be
+  // Where the run fails even when no call does: its end value, and the start of each report
+  // of a failed step, in order.
+  INT_PTR cleanEnd = 1;
+  std::vector<std::string> cleanFailures = {};
 };
 
 void Fresh() {}
@@ -81,6 +89,23 @@ void InstalledUnderSystemRoot() { fake::AddService("mydrv", "\\SystemRoot\\Syste
 void RunningInTheDriversDirectory() {
   fake::AddService("mydrv", "C:\\windows\\system32\\drivers\\mydrv.sys").state = SERVICE_RUNNING;
 }
+void Win32ServiceOfTheName() {
+  fake::Service& service = fake::AddService("mydrv", "C:\\svc\\mydrv.exe");
+  service.type = SERVICE_WIN32_OWN_PROCESS;
+  service.state = SERVICE_RUNNING;
+}
+// A driver without an unload routine, as Wine keeps one: the stop is accepted, the driver runs on.
+void RunningWithoutUnload() {
+  fake::Service& service = fake::AddService("mydrv", kDriver);
+  service.state = SERVICE_RUNNING;
+  service.keepsRunningAfterStop = true;
+}
+// And as Windows keeps one: the stop is refused.
+void RunningStopRefused() {
+  fake::AddService("mydrv", kDriver).state = SERVICE_RUNNING;
+  fake::FailNext("ControlService", ERROR_INVALID_SERVICE_CONTROL);
+}
+void InstalledWithAnotherImage() { fake::AddService("mydrv", "C:\\old\\other.sys"); }
 void InTheCurrentDirectory() { fake::system.currentDirectory = "C:\\drv"; }
 void Remembered() {
   fake::SetProfileValue(kIni, "Recent", "filename", kDriver);
@@ -123,6 +148,16 @@ const Scenario kScenarios[] = {
     {"Browse", kDriver, kUserCloses, OtherToPick, {Click(IDC_BROWSE)}},
     {"Enter", kDriver, kUserCloses, InstalledUnderSystemRoot, {fake::PressEnter}},
     {"start-up with the remembered path, then Close", "", kUserCloses, Remembered, {}},
+    // Runs that fail when nothing else does.
+    {"/i /s over a Win32 service of the name", "/i /s C:\\drv\\mydrv.sys", kChainDecides, Win32ServiceOfTheName, {},
+     0, {"Install 'mydrv': Driver (or service) already exists", "Start 'mydrv': Driver (or service) is already running"}},
+    // A stop that fails is no failed removal: the entry goes once the driver is unloaded.
+    {"/u /s of a driver that runs on after its stop", "/u /s C:\\drv\\mydrv.sys", kChainDecides,
+     RunningWithoutUnload, {}},
+    {"/u /s of a driver whose stop is refused", "/u /s C:\\drv\\mydrv.sys", kChainDecides, RunningStopRefused, {},
+     1, {"Stop 'mydrv': Invalid service control code"}},
+    {"/m alone, the move refused", "/m C:\\drv\\mydrv.sys", kUserCloses, InstalledWithAnotherImage, {}, 1,
+     {"Install: Driver (or service) already exists"}},
 };
 // clang-format on
 
@@ -141,7 +176,27 @@ struct Outcome {
   std::vector<Report> reports;  // status lines and message boxes, in order
   INT_PTR end;                  // what the modal run gave the entry; 0 when none ran
   bool runonceKept;
+  // What the run left on the machine: each entry as "name image start-type", each file as
+  // "path = contents", in order.
+  std::vector<std::string> entries;
+  std::vector<std::string> files;
 };
+
+// The ways in which a run can leave the machine otherwise than the clean run did.
+enum Effect { ENTRIES = 1, FILES = 2, END = 4, RUNONCE = 8 };
+
+int Differences(const Outcome& clean, const Outcome& out) {
+  return (clean.entries != out.entries ? ENTRIES : 0) | (clean.files != out.files ? FILES : 0) |
+         (clean.end != out.end ? END : 0) | (clean.runonceKept != out.runonceKept ? RUNONCE : 0);
+}
+
+std::string EffectWords(int effects) {
+  std::string words;
+  for (auto e : {std::make_pair(ENTRIES, "entries"), std::make_pair(FILES, "files"), std::make_pair(END, "end value"),
+                 std::make_pair(RUNONCE, "runonce")})
+    if (effects & e.first) words += std::string(words.empty() ? "" : ", ") + e.second;
+  return words;
+}
 
 bool StartsWith(const std::string& text, const std::string& prefix) {
   return text.compare(0, prefix.size(), prefix) == 0;
@@ -205,6 +260,12 @@ bool NotInInstall(const Swept& s) { return s.call().handling != IDC_INSTALL; }
 bool InInstall(const Swept& s) { return s.call().handling == IDC_INSTALL; }
 bool ClearingTheWay(const Swept& s) { return InInstall(s) && s.Before("CreateServiceA"); }
 bool StopBeforeRemoval(const Swept& s) { return s.call().handling == IDC_REMOVE && s.Before("OpenServiceA"); }
+// The move's copy has been made in this message's handling.
+bool AfterTheCopy(const Swept& s) {
+  for (size_t j = s.index; j-- > 0 && s.calls[j].handling == s.call().handling;)
+    if (s.calls[j].function == "CopyFileA") return true;
+  return false;
+}
 bool OpeningTheFileDialog(const Swept& s) { return s.call().handling == IDC_BROWSE && s.Before("FreeLibrary"); }
 bool UnattendedStartup(const Swept& s) {
   const RunModeFlags& m = s.mode;
@@ -218,33 +279,46 @@ struct Exception {
   const char* reason;
   bool (*applies)(const Swept&) = nullptr;  // null: every call of the function
   INT_PTR end = kFollowsReports;            // or the end value that the entry receives instead
+  int effects = 0;                          // what the run may leave otherwise than the clean run, for the reason given
 };
 
 // The first row that applies decides.
+const int kAnyEffect = ENTRIES | FILES | END | RUNONCE;
 // clang-format off
 const Exception kExceptions[] = {
     // The run ends before anything could be reported.
-    {"OpenSCManagerA", "no connection: start-up's own box (none under /s), then the end with 0", nullptr, 0},
-    {"DialogBoxParamA", "no dialog could be made: nothing to report in, and the entry keeps runonce", nullptr, -1},
+    {"OpenSCManagerA", "no connection: start-up's own box (none under /s), then the end with 0", nullptr, 0,
+     kAnyEffect},
+    {"DialogBoxParamA", "no dialog could be made: nothing to report in, and the entry keeps runonce", nullptr, -1,
+     kAnyEffect},
     {"GetCurrentDirectoryA", "no directory to make a relative path whole: the too-long box refuses the line, "
-     "and no dialog runs", nullptr, 0},
+     "and no dialog runs", nullptr, 0, kAnyEffect},
     // The settings file.
-    {"GetModuleFileNameA", "no settings file: no stored line and nothing written; the real (empty) command line runs"},
-    {"GetPrivateProfileStringA", "a read that fails answers the default, as a missing file or key does"},
-    {"WritePrivateProfileStringA", "the settings writes (the remembered path, runonce's deletion) are not looked at"},
+    {"GetModuleFileNameA", "no settings file: no stored line and nothing written; the real (empty) command line runs",
+     nullptr, kFollowsReports, kAnyEffect},
+    {"GetPrivateProfileStringA", "a read that fails answers the default, as a missing file or key does: the real "
+     "(empty) command line runs", nullptr, kFollowsReports, kAnyEffect},
+    {"WritePrivateProfileStringA", "the settings writes (the remembered path, runonce's deletion) are not looked at",
+     nullptr, kFollowsReports, RUNONCE},
     // The dialog's own controls, and the reporter's own output.
     {"LoadIconA SetClassLongA SetClassLongPtrA", "the icon is decoration: the dialog keeps its class's icon"},
     {"CheckRadioButton", "neither radio checked reads as manual startup, the preselection"},
     {"GetDlgItem", "the radios and buttons keep their state: enabling them is not looked at"},
     {"GetDlgItemTextA", "the platform empties the buffer: the box reads as empty, and a step refuses the empty "
-     "name (123)"},
+     "name (123)", nullptr, kFollowsReports, kAnyEffect},
     {"SetDlgItemTextA", "the reporter's own output: there is nothing left to report it through", StatusLine},
-    {"SetDlgItemTextA", "the path box keeps its text, and every command reads the box: they act on what it shows"},
+    {"SetDlgItemTextA", "after the move's copy the box keeps the given path, and the install chain registers that",
+     AfterTheCopy, kFollowsReports, ENTRIES},
+    {"SetDlgItemTextA", "the path box keeps its text, and every command reads the box: they act on what it shows, "
+     "and refuse an empty box (123)", nullptr, kFollowsReports, kAnyEffect},
     {"LoadStringA", "the reporter's own lookup: a text it cannot load gives the fallback and the code in hexadecimal"},
     {"MessageBoxA", "the reporter's and the confirmation's own output; boxes are not looked at"},
-    {"PostMessageA", "posts are not looked at: a lost one leaves the dialog to the user, whom the loop shows it"},
-    {"EndDialog", "the dialog stays: the loop shows it, and the user closes it again"},
-    {"CloseServiceHandle LocalFree FreeLibrary", "a release's result is not read: the operation's outcome stands"},
+    {"PostMessageA", "posts are not looked at: a lost one stops the chain there and leaves the dialog to the user, "
+     "whom the loop shows it; Close then ends with 1", nullptr, 1, ENTRIES | END | RUNONCE},
+    {"EndDialog", "the dialog stays: the loop shows it, and the user's Close ends with 1", nullptr, 1, END | RUNONCE},
+    {"CloseServiceHandle", "a release's result is not read; the platform keeps a deleted entry while a handle to it "
+     "is open, and a create then meets it (1072)", nullptr, kFollowsReports, ENTRIES | END | RUNONCE},
+    {"LocalFree FreeLibrary", "a release's result is not read: the operation's outcome stands"},
     // The open-file dialog and the move.
     {"*", "an open-file dialog that cannot be had counts as cancelled: nothing changes", OpeningTheFileDialog},
     {"Wow64DisableWow64FsRedirection", "fails where there is no redirection to turn off; the copy says what matters"},
@@ -254,13 +328,13 @@ const Exception kExceptions[] = {
     {"QueryServiceStatus", "in the status query: the driver counts as not running, the query's result stays 0",
      NotInInstall},
     {"OpenServiceA", "an entry that cannot be opened is not cleared: the create says why it cannot be made",
-     ClearingTheWay},
+     ClearingTheWay, kFollowsReports, ENTRIES | END | RUNONCE},
     {"ControlService", "the stop before the replace is not looked at: the status asked after it decides",
-     ClearingTheWay},
+     ClearingTheWay, kFollowsReports, ENTRIES | END | RUNONCE},
     {"DeleteService", "the removal before the create is not looked at: the create meets the entry (1073)",
-     ClearingTheWay},
-    {"*", "the stop before a removal under Automatic startup is not looked at: the removal decides",
-     StopBeforeRemoval},
+     ClearingTheWay, kFollowsReports, ENTRIES | END | RUNONCE},
+    {"*", "the stop before a removal under Automatic startup is not looked at: the removal decides, and the "
+     "platform keeps a running driver's entry, marked, until it stops", StopBeforeRemoval, kFollowsReports, ENTRIES},
 };
 // clang-format on
 
@@ -318,6 +392,10 @@ class FailureSweep : public FreshProcess {
         out.reports.push_back(Report{c.detail.substr(strlen("MessageBoxA ")), c.handling});
     }
     out.runonceKept = fake::HasProfileKey(kIni, "AutoRun", "runonce");
+    for (const auto& entry : fake::services)
+      out.entries.push_back(entry.second.name + " " + entry.second.imagePath + " " +
+                            std::to_string(entry.second.startType));
+    for (const auto& file : fake::files.contents) out.files.push_back(file.first + " = " + file.second);
     return out;
   }
 };
@@ -352,14 +430,21 @@ TEST_F(FailureSweep, EveryCallOfEveryRunFailsInTurn) {
     sweeping = std::string(run.what) + ", clean";
     const Outcome clean = Execute(run, -1);
     const RunModeFlags mode = RunMode;
-    ASSERT_EQ(1, clean.end) << "every run ends well when nothing fails";
-    for (const Report& r : clean.reports) EXPECT_FALSE(StepFailed(r)) << r.text;
+    ASSERT_EQ(run.cleanEnd, clean.end) << "the end value when nothing fails";
+    std::vector<std::string> failures;
+    for (const Report& r : clean.reports)
+      if (StepFailed(r) || (r.handling == fake::kInitDialog && StartsWith(r.text, "Install")))
+        failures.push_back(r.text);
+    ASSERT_EQ(run.cleanFailures.size(), failures.size()) << "the failed steps when nothing fails";
+    for (size_t i = 0; i < failures.size(); ++i)
+      EXPECT_TRUE(StartsWith(failures[i], run.cleanFailures[i])) << failures[i];
     ExpectNothingLeft(clean, nullptr);
     ExpectRunonceAsTheEntrySays(clean, nullptr);
 
     for (size_t i = 0; i < clean.calls.size(); ++i) {
       const fake::PlatformCall& call = clean.calls[i];
-      if (!call.canFail) continue;
+      // A call that the scenario itself makes fail is swept by being the scenario.
+      if (!call.canFail || call.failed) continue;
       sweeping = std::string(run.what) + ", call " + std::to_string(i) + ": " + call.detail;
       SCOPED_TRACE(sweeping);
       const Outcome out = Execute(run, static_cast<long>(i));
@@ -384,6 +469,16 @@ TEST_F(FailureSweep, EveryCallOfEveryRunFailsInTurn) {
         if (const char* word = StepWord(call.handling)) {
           for (const Report& r : carrying) EXPECT_TRUE(StartsWith(r.text, word)) << "as its step's: " << r.text;
         }
+      }
+
+      // What the run did: otherwise than the clean run only for a failure reported with its
+      // own code, or for the reason of its exception.
+      const int differences = Differences(clean, out);
+      if (differences && carrying.empty()) {
+        int allowed = exception ? exception->effects : 0;
+        EXPECT_EQ(0, differences & ~allowed)
+            << "left " << EffectWords(differences & ~allowed) << " otherwise than the clean run, unreported"
+            << (exception ? std::string(", although ") + exception->reason : std::string());
       }
 
       INT_PTR end = 1;

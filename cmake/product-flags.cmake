@@ -24,6 +24,9 @@ endif()
 # One partition, so that the result does not depend on the machine's number of cores. (clang
 # would need its own linker plugin for this; its build is a check, never shipped.)
 target_compile_options(tavrin_flags INTERFACE $<$<CXX_COMPILER_ID:GNU>:-flto -flto-partition=one>)
+# Arrays at the alignment their type asks for, not gcc's 32 bytes for larger ones: the padding
+# is a whole file block in each build.
+target_compile_options(tavrin_flags INTERFACE $<$<CXX_COMPILER_ID:GNU>:-malign-data=abi>)
 target_link_options(tavrin_flags INTERFACE $<$<CXX_COMPILER_ID:GNU>:-flto -flto-partition=one>)
 # GUI subsystem; no C runtime, so the executable imports only the system DLLs that it calls;
 # no link timestamp, so two builds of one commit are byte-identical. The relocations stay for

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/desktop.h"
 #include "base/globals.h"
 #include "base/text.h"
 
@@ -13,6 +14,7 @@ const char UsageText[] =
     "\t/c\tconfirm operation (on success)\n"
     "\t/s\tno message boxes on error\n"
     "\t/m\tmove driver to installation directory";
+static_assert(DEBUG_LINE_PREFIX + sizeof UsageText <= DEBUG_LINE_BUFFER, "usage text cut in the debugger line");
 
 namespace {
 
@@ -35,7 +37,7 @@ bool IsRelative(const char* token) { return token[0] != '\\' && token[1] != ':';
 }  // namespace
 
 int RefuseLongPath() {
-  MessageBoxA(NULL, PathTooLongText, AppCaption, MB_ICONERROR);
+  ShowBox(NULL, PathTooLongText, MB_ICONERROR);
   return 0;
 }
 
@@ -74,7 +76,7 @@ int ParseCommandLine(const char* line) {
       continue;
     }
     if (strcmp(token, "/?") == 0 || strcmp(token, "-?") == 0) {
-      MessageBoxA(NULL, UsageText, AppCaption, MB_ICONINFORMATION);
+      ShowBox(NULL, UsageText, MB_ICONINFORMATION);
       return 0;
     }
 

@@ -2,11 +2,14 @@
 #include <windows.h>
 
 #include "app/command_line.h"
+#include "base/desktop.h"
 #include "base/globals.h"
 #include "base/settings.h"
 #include "ui/dialog.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandTail, int) {
+  // Before the first box that could be shown: the too-long box of a stored line.
+  DesktopUnseen = QueryDesktopUnseen();
   // Two bytes of room beyond a whole path: on a double-byte code page the platform may cut a
   // longer path before a pair and answer one byte less than the buffer, as if it were whole.
   char modulePath[PATH_BUFFER + 2];

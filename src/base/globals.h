@@ -25,6 +25,10 @@ extern HINSTANCE AppInstance;
 // The one connection to the local Service Control Manager: opened at dialog start-up, closed by Close.
 extern SC_HANDLE ScmHandle;
 
+// Set once by WinMain, before anything is shown: nobody can see this run's desktop. No box is
+// shown then, the dialog never, and the run ends wherever it would wait for a person.
+extern bool DesktopUnseen;
+
 // Caption of every message box.
 extern const char AppCaption[];
 // Why a path is refused rather than cut: on the command line, in a stored line, in the path box.

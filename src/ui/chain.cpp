@@ -1,5 +1,6 @@
 #include "ui/chain.h"
 
+#include "base/desktop.h"
 #include "resource.h"
 
 namespace {
@@ -8,6 +9,7 @@ const char kInstalledText[] = "The driver \"%s\" was successfully installed";
 const char kRemovedText[] = "The driver \"%s\" was successfully removed";
 static_assert(sizeof kInstalledText - 3 + MAX_SERVICE_NAME + 1 <= CONFIRM_BUFFER, "installed text cut");
 static_assert(sizeof kRemovedText - 3 + MAX_SERVICE_NAME + 1 <= CONFIRM_BUFFER, "removed text cut");
+static_assert(DEBUG_LINE_PREFIX + CONFIRM_BUFFER <= DEBUG_LINE_BUFFER, "confirmation cut in the debugger line");
 
 // What makes a step part of a chain.
 enum Gate {
@@ -51,7 +53,10 @@ bool GateHolds(Gate gate, const RunModeFlags& mode, bool autoStart) {
 
 }  // namespace
 
-ResultCode LastInstallResult;  // start-up sets it before any step reads it
+ResultCode LastInstallResult;  // start-up sets both before any step reads them
+ResultCode LastMoveResult;
+
+ResultCode InstallChainResult() { return LastMoveResult ? LastMoveResult : LastInstallResult; }
 
 bool FailureStopsChain(const RunModeFlags& mode) { return !mode.silent && !mode.confirm; }
 

@@ -24,6 +24,12 @@ struct ChainOutcome {
 // The latest Install step's outcome in this dialog, for the install chain's last step: set by
 // start-up to "nothing installed yet" and by every Install step.
 extern ResultCode LastInstallResult;
+// The move's outcome at start-up, 0 without the move switch: a driver that is not in its place
+// makes the install chain a failure, whatever Install and Start answer.
+extern ResultCode LastMoveResult;
+// What the install chain's last step answers for besides its own outcome: the move's failure,
+// else the latest Install step's outcome.
+ResultCode InstallChainResult();
 
 // Whether a failed step stops a chain under these switches: without silent and confirm it does,
 // and the user then needs the visible dialog. The reporter shows the dialog by this answer.

@@ -2,6 +2,7 @@
 
 #include <commdlg.h>
 
+#include "base/desktop.h"
 #include "base/globals.h"
 #include "base/settings.h"
 #include "base/text.h"
@@ -46,14 +47,16 @@ void ShowDriverStatus(HWND dialog) {
 // After a step's operation and its report: post its successor, or confirm and end. The post
 // comes last, so a box that the report opened never runs a chain step inside its own loop.
 void FinishStep(HWND dialog, WORD step, bool autoStart, ResultCode result, const char* name) {
-  ChainOutcome outcome = NextChainStep(step, RunMode, autoStart, result, LastInstallResult);
+  ChainOutcome outcome = NextChainStep(step, RunMode, autoStart, result, InstallChainResult());
   if (outcome.post) PostMessageA(dialog, WM_COMMAND, outcome.post, 0);
   if (outcome.confirmation) {
     char text[CONFIRM_BUFFER];  // whole for a name of MAX_SERVICE_NAME characters
     wsprintfA(text, outcome.confirmation, name);
-    MessageBoxA(dialog, text, AppCaption, MB_ICONINFORMATION);
+    ShowBox(dialog, text, MB_ICONINFORMATION);
   }
   if (outcome.end) EndDialog(dialog, outcome.endValue);
+  // The dialog that a stopped chain leaves for the user is never shown where nobody can see it.
+  if (outcome.stopped && DesktopUnseen) EndDialog(dialog, 0);
 }
 
 // A path box or a name that does not fit: nothing is done, and the refusal is the step's outcome.

@@ -72,21 +72,21 @@ static ResultCode FindMoveDestination(const char* name, const DriverEntry& entry
   return MakeMoveDestination(image, systemDirectory, name, destination) ? 0 : ERROR_FILENAME_EXCED_RANGE;
 }
 
-void MoveDriverFile(HWND dialog, const char* name, const DriverEntry& entry, ResultCode status) {
+// Copies the file and points the path box at the copy: every later command, a chain's Install
+// above all, reads the box, so a box that still names the source is a move that did not happen.
+static ResultCode PutDriverInPlace(const char* name, const DriverEntry& entry, ResultCode status, HWND dialog) {
   char destination[PATH_BUFFER];
   ResultCode code = FindMoveDestination(name, entry, status, destination);
-  if (code) {
-    ReportResult(dialog, IDC_INSTALL, code, name);
-    return;
-  }
-  if (EqualIgnoringAsciiCase(DriverPath, destination)) return;
-
+  if (code || EqualIgnoringAsciiCase(DriverPath, destination)) return code;
   code = CopyIntoPlace(DriverPath, destination);
-  if (code) {
-    ReportResult(dialog, IDC_INSTALL, code, name);
-    return;
-  }
-  // Every later command, a chain's Install above all, reads the box: it must name the copy.
+  if (code) return code;
+  if (!SetDlgItemTextA(dialog, IDC_PATH, destination)) return GetLastError();
   CopyWhole(DriverPath, PATH_BUFFER, destination);  // both are path buffers
-  SetDlgItemTextA(dialog, IDC_PATH, DriverPath);
+  return 0;
+}
+
+ResultCode MoveDriverFile(HWND dialog, const char* name, const DriverEntry& entry, ResultCode status) {
+  ResultCode code = PutDriverInPlace(name, entry, status, dialog);
+  if (code) ReportResult(dialog, IDC_INSTALL, code, name);
+  return code;
 }

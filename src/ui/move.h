@@ -27,5 +27,6 @@ bool MakeMoveDestination(const char* imagePath, const char* systemDirectory, con
 
 // Copies DriverPath to the installation place unless it is there already; on success DriverPath
 // and the path box name the copy, on failure or refusal the reason is reported as Install's and
-// the path box keeps the given path. status and entry are the start-up query's.
-void MoveDriverFile(HWND dialog, const char* name, const DriverEntry& entry, ResultCode status);
+// the path box keeps the given path. status and entry are the start-up query's. Returns 0 when the
+// driver is in its place, else the reported code.
+ResultCode MoveDriverFile(HWND dialog, const char* name, const DriverEntry& entry, ResultCode status);

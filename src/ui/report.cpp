@@ -1,5 +1,6 @@
 #include "ui/report.h"
 
+#include "base/desktop.h"
 #include "base/globals.h"
 #include "base/text.h"
 #include "resource.h"
@@ -74,16 +75,22 @@ void ComposeReport(WORD command, DWORD code, const char* name, bool dialogVisibl
 void ReportResult(HWND dialog, WORD command, DWORD code, const char* name) {
   // Visibility once, at entry: the show below must not turn a hidden report into a visible one.
   bool visible = IsWindowVisible(dialog) != FALSE;
-  if (!visible && code == 0) return;  // a success in a hidden run is not reported
 
   char text[REPORT_BUFFER];
   ComposeReport(command, code, name, visible, LoadCatalogueText, text);
   if (visible) {
+    DebugLine(text);
     SetDlgItemTextA(dialog, IDC_STATUS, text);
     return;
   }
+  // A success in a hidden run has no box, but a debugger watching the driver load still sees it.
+  if (code == 0) {
+    DebugLine(text);
+    return;
+  }
   // No owner: the dialog is hidden. The box runs its own message loop until dismissed.
-  MessageBoxA(NULL, text, AppCaption, MB_ICONERROR);
-  // A failure that stops the chain leaves the user the dialog; it comes only after the box.
-  if (FailureStopsChain(RunMode)) ShowWindow(dialog, SW_SHOWNORMAL);
+  ShowBox(NULL, text, MB_ICONERROR);
+  // A failure that stops the chain leaves the user the dialog; it comes only after the box. Where
+  // nobody can see it, the step ends the run instead.
+  if (FailureStopsChain(RunMode) && !DesktopUnseen) ShowWindow(dialog, SW_SHOWNORMAL);
 }

@@ -17,4 +17,6 @@ typedef int (*CatalogueLookup)(UINT id, char* buffer, int room);
 void ComposeReport(WORD command, DWORD code, const char* name, bool dialogVisible, CatalogueLookup lookup,
                    char (&text)[REPORT_BUFFER]);
 
+// Shows the report in the status line while the dialog is visible, else a failure in an error box;
+// every report, a hidden success included, also goes to the debugger output.
 void ReportResult(HWND dialog, WORD command, DWORD code, const char* name);

@@ -1,5 +1,6 @@
 #include "ui/startup.h"
 
+#include "base/desktop.h"
 #include "base/settings.h"
 #include "resource.h"
 #include "service/service_control.h"
@@ -28,8 +29,10 @@ bool IsInteractiveStart(const RunModeFlags& mode) {
 }
 
 void StartDialog(HWND dialog) {
-  bool interactive = IsInteractiveStart(RunMode);
+  // Where nobody can see the desktop the dialog is never shown: nobody could close it.
+  bool interactive = IsInteractiveStart(RunMode) && !DesktopUnseen;
   LastInstallResult = ERROR_SERVICE_DOES_NOT_EXIST;  // this dialog has installed nothing yet
+  LastMoveResult = 0;
   // An unattended start stays hidden: the template has no visible style.
   if (interactive) {
     ShowWindow(dialog, SW_SHOWNORMAL);
@@ -42,7 +45,7 @@ void StartDialog(HWND dialog) {
 
   OpenServiceManager();
   if (!ScmHandle) {
-    if (!RunMode.silent) MessageBoxA(dialog, kNoConnectionText, AppCaption, MB_ICONERROR);
+    if (!RunMode.silent) ShowBox(dialog, kNoConnectionText, MB_ICONERROR);
     EndDialog(dialog, 0);  // the run ends once start-up returns: no query, no move, no chain
     return;
   }
@@ -51,11 +54,14 @@ void StartDialog(HWND dialog) {
     char name[PATH_BUFFER];
     DriverEntry entry;
     ResultCode status = RefreshDriverStatus(dialog, interactive, name, &entry);
-    if (RunMode.move) MoveDriverFile(dialog, name, entry, status);
+    if (RunMode.move) LastMoveResult = MoveDriverFile(dialog, name, entry, status);
   }
 
   // Posted last: a box that reported the move runs its own loop and must find no chain step
   // waiting. The modal loop handles the post once start-up has returned.
   ChainOutcome first = NextChainStep(CHAIN_STARTUP, RunMode, false, 0);
-  if (first.post) PostMessageA(dialog, WM_COMMAND, first.post, 0);
+  if (first.post)
+    PostMessageA(dialog, WM_COMMAND, first.post, 0);
+  else if (DesktopUnseen)
+    EndDialog(dialog, 0);  // the loop would now show the dialog and wait for a person
 }

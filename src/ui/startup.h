@@ -10,5 +10,5 @@ bool IsInteractiveStart(const RunModeFlags& mode);
 
 // Shows the dialog (interactive start), fills the path box, connects, shows the driver's state,
 // moves the driver under the move switch and posts a chain's first command. Ends the dialog
-// with 0 when there is no connection.
+// with 0 when there is no connection, and where nobody can see the desktop when no chain starts.
 void StartDialog(HWND dialog);

@@ -2,9 +2,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "resource.h"
+#include "service_db.h"
 #include "suite.h"
 
 namespace e2e {
@@ -552,6 +554,128 @@ void ExpectEndsUnseen(Run& run) {
   EXPECT(seen.ended || seen.dialogShown, "the run did not end by itself within %lu ms",
          static_cast<unsigned long>(DEFAULT_WAIT_MS));
   if (seen.ended) EXPECT_EQ(WaitExit(run), 0, "exit code");
+}
+
+}  // namespace e2e
+
+// ---- Runs that nobody watches, and their debugger output ----
+
+namespace e2e {
+
+namespace {
+
+const char kUnseenStation[] = "TavrinUnseen";
+const char kUnseenDesktop[] = "Default";
+HDESK unseenDesktop;
+
+// A desktop is made on the process's own window station, so the probe moves there for the
+// creation and back.
+bool MakeUnseenDesktop() {
+  if (unseenDesktop) return true;
+  HWINSTA own = GetProcessWindowStation();
+  HWINSTA station = CreateWindowStationA(kUnseenStation, 0, WINSTA_ALL_ACCESS, nullptr);
+  if (!station || !SetProcessWindowStation(station)) return false;
+  unseenDesktop = CreateDesktopA(kUnseenDesktop, nullptr, nullptr, 0, GENERIC_ALL, nullptr);
+  SetProcessWindowStation(own);
+  return unseenDesktop != nullptr;
+}
+
+struct DesktopWindows {
+  DWORD pid;
+  std::vector<std::string> found;
+};
+
+BOOL CALLBACK CollectWindow(HWND window, LPARAM param) {
+  DesktopWindows* windows = reinterpret_cast<DesktopWindows*>(param);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(window, &pid);
+  if (pid == windows->pid) {
+    char caption[128] = "";
+    GetWindowTextA(window, caption, sizeof caption);
+    windows->found.push_back(std::string(caption) + " (" + ClassName(window) + ")");
+  }
+  return TRUE;
+}
+
+struct DebugMonitor {
+  CRITICAL_SECTION lock;
+  HANDLE bufferReady = nullptr, dataReady = nullptr;
+  const char* view = nullptr;
+  std::vector<std::pair<DWORD, std::string>> lines;
+};
+DebugMonitor* monitor;
+
+// A writer takes DBWinMutex, waits for the buffer, fills in its process id and text and
+// signals the data; the reader copies it out and hands the buffer back.
+DWORD WINAPI ReadDebugOutput(LPVOID) {
+  for (;;) {
+    if (WaitForSingleObject(monitor->dataReady, INFINITE) != WAIT_OBJECT_0) return 1;
+    DWORD pid;
+    memcpy(&pid, monitor->view, sizeof pid);
+    std::string text(monitor->view + sizeof pid, strnlen(monitor->view + sizeof pid, 4096 - sizeof pid));
+    EnterCriticalSection(&monitor->lock);
+    monitor->lines.emplace_back(pid, text);
+    LeaveCriticalSection(&monitor->lock);
+    SetEvent(monitor->bufferReady);
+  }
+}
+
+}  // namespace
+
+RunPtr StartProgramUnseen(const std::string& exe, const std::string& args) {
+  REQUIRE(MakeUnseenDesktop(), "no unseen window station and desktop (error %lu)", GetLastError());
+  RunPtr run = std::make_shared<Run>();
+  run->commandLine = "\"" + exe + "\"" + (args.empty() ? "" : " " + args);
+  std::string dir = exe.substr(0, exe.find_last_of('\\'));
+  std::vector<char> line(run->commandLine.begin(), run->commandLine.end());
+  line.push_back(0);
+  std::string desktopName = std::string(kUnseenStation) + "\\" + kUnseenDesktop;
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  startup.lpDesktop = &desktopName[0];
+  DWORD error = RetryOnceOnInternalError([&]() -> DWORD {
+    SetLastError(0xdeadbeef);
+    return CreateProcessA(exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &startup,
+                          &run->process)
+               ? 0
+               : GetLastError();
+  });
+  REQUIRE(error == 0, "starting %s on %s failed with %lu", run->commandLine.c_str(), desktopName.c_str(), error);
+  return run;
+}
+
+std::vector<std::string> WindowsOnUnseenDesktop(const Run& run) {
+  DesktopWindows windows{run.process.dwProcessId, {}};
+  if (unseenDesktop) EnumDesktopWindows(unseenDesktop, CollectWindow, reinterpret_cast<LPARAM>(&windows));
+  return windows.found;
+}
+
+bool EndsWithin(Run& run, DWORD ms) { return WaitForSingleObject(run.process.hProcess, ms) == WAIT_OBJECT_0; }
+
+bool ListenToDebugOutput() {
+  if (monitor) return true;
+  DebugMonitor* m = new DebugMonitor;
+  InitializeCriticalSection(&m->lock);
+  HANDLE mutex = CreateMutexA(nullptr, FALSE, "DBWinMutex");
+  HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, "DBWIN_BUFFER");
+  m->bufferReady = CreateEventA(nullptr, FALSE, TRUE, "DBWIN_BUFFER_READY");
+  m->dataReady = CreateEventA(nullptr, FALSE, FALSE, "DBWIN_DATA_READY");
+  if (mapping) m->view = static_cast<const char*>(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0));
+  if (!mutex || !m->view || !m->bufferReady || !m->dataReady) return false;
+  monitor = m;
+  HANDLE thread = CreateThread(nullptr, 0, ReadDebugOutput, nullptr, 0, nullptr);
+  if (thread) CloseHandle(thread);
+  return thread != nullptr;
+}
+
+std::vector<std::string> DebugLines(const Run& run) {
+  std::vector<std::string> lines;
+  if (!monitor) return lines;
+  EnterCriticalSection(&monitor->lock);
+  for (const auto& entry : monitor->lines)
+    if (entry.first == run.process.dwProcessId) lines.push_back(entry.second);
+  LeaveCriticalSection(&monitor->lock);
+  return lines;
 }
 
 }  // namespace e2e

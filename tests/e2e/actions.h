@@ -65,6 +65,20 @@ typedef std::shared_ptr<Run> RunPtr;
 // process could not map its shared memory) is tried once more.
 RunPtr StartProgram(const std::string& exe, const std::string& args, const std::string& currentDir = "");
 
+// The same on a window station and desktop that nobody can see (made once by the probe, without
+// WSF_VISIBLE), as deployment engines start programs. Nothing it shows can reach this desktop.
+RunPtr StartProgramUnseen(const std::string& exe, const std::string& args);
+// The windows that the run has on the unseen desktop, visible or not, by caption and class.
+std::vector<std::string> WindowsOnUnseenDesktop(const Run& run);
+// Waits for the run to end by itself within ms; false when it did not.
+bool EndsWithin(Run& run, DWORD ms);
+
+// The debugger output of the programs the probe starts, as a debug monitor reads it (the
+// DBWIN_BUFFER protocol): started once, it collects lines from then on.
+bool ListenToDebugOutput();
+// Every line the process with this id wrote since the listener started, in order.
+std::vector<std::string> DebugLines(const Run& run);
+
 // Top-level windows of the run. Boxes and the dialog are both of the dialog class "#32770".
 HWND FindBox(const Run& run);     // a visible box captioned "Tavrin"
 HWND FindDialog(const Run& run);  // the dialog "TAVRIN", shown or not

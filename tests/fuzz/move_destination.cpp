@@ -76,6 +76,22 @@ struct Moved {
   bool operator==(const Moved& o) const { return copies == o.copies && driverPath == o.driverPath && boxes == o.boxes; }
 };
 
+struct MoveArguments {
+  const char* name;
+  const DriverEntry* entry;
+  ResultCode status;
+};
+
+// The move runs at start-up of the hidden dialog, as in the program: every report is a box, and
+// the path box is there to name the copy.
+INT_PTR CALLBACK MoveAtStartup(HWND dialog, UINT message, WPARAM, LPARAM param) {
+  if (message != WM_INITDIALOG) return FALSE;
+  const MoveArguments* move = reinterpret_cast<const MoveArguments*>(param);
+  MoveDriverFile(dialog, move->name, *move->entry, move->status);
+  EndDialog(dialog, 1);
+  return TRUE;
+}
+
 Moved Move(const std::string& driverPath, const std::string& directory, const fuzz::Text& name,
            const DriverEntry& entry, ResultCode status) {
   fake::Reset();
@@ -89,8 +105,8 @@ Moved Move(const std::string& driverPath, const std::string& directory, const fu
   RunMode.install = 1;
   RunMode.silent = 1;
 
-  // No dialog: every report is a box.
-  MoveDriverFile(NULL, name.get(), entry, status);
+  MoveArguments arguments = {name.get(), &entry, status};
+  DialogBoxParamA(nullptr, "IDD_DRIVER", nullptr, MoveAtStartup, reinterpret_cast<LPARAM>(&arguments));
   Moved m;
   for (const std::string& call : fake::calls)
     if (call.compare(0, 10, "CopyFileA ") == 0) m.copies.push_back(call);

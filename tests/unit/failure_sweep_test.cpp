@@ -216,9 +216,16 @@ const char* StepWord(int command) {
   return nullptr;
 }
 
+// The step that a report stands for: the one being handled. The move at start-up reports as
+// Install, and only the install chain answers for it.
+int StepOf(const Report& r) {
+  if (r.handling == fake::kInitDialog && StartsWith(r.text, "Install")) return RunMode.install ? IDC_INSTALL : 0;
+  return r.handling;
+}
+
 // A report of a step's failure, made by that step: its word, then anything but success.
 bool StepFailed(const Report& r) {
-  const char* word = StepWord(r.handling);
+  const char* word = StepWord(StepOf(r));
   static const std::string kSuccess = "Operation was successful";
   return word && StartsWith(r.text, word) &&
          (r.text.size() < kSuccess.size() ||
@@ -252,20 +259,22 @@ struct Swept {
       if (calls[j].function == function) return true;
     return false;
   }
+  // An earlier call of the same message handling is one of function.
+  bool After(const char* function) const {
+    for (size_t j = index; j-- > 0 && calls[j].handling == call().handling;)
+      if (calls[j].function == function) return true;
+    return false;
+  }
 };
 
 // Where in a run a call stands.
 bool StatusLine(const Swept& s) { return StartsWith(s.call().detail, kStatusLine); }
+// The path box set to the copy: a box that still names the source is a move that did not happen.
+bool NotAfterTheCopy(const Swept& s) { return !s.After("CopyFileA"); }
 bool NotInInstall(const Swept& s) { return s.call().handling != IDC_INSTALL; }
 bool InInstall(const Swept& s) { return s.call().handling == IDC_INSTALL; }
 bool ClearingTheWay(const Swept& s) { return InInstall(s) && s.Before("CreateServiceA"); }
 bool StopBeforeRemoval(const Swept& s) { return s.call().handling == IDC_REMOVE && s.Before("OpenServiceA"); }
-// The move's copy has been made in this message's handling.
-bool AfterTheCopy(const Swept& s) {
-  for (size_t j = s.index; j-- > 0 && s.calls[j].handling == s.call().handling;)
-    if (s.calls[j].function == "CopyFileA") return true;
-  return false;
-}
 bool OpeningTheFileDialog(const Swept& s) { return s.call().handling == IDC_BROWSE && s.Before("FreeLibrary"); }
 bool UnattendedStartup(const Swept& s) {
   const RunModeFlags& m = s.mode;
@@ -293,6 +302,8 @@ const Exception kExceptions[] = {
      kAnyEffect},
     {"GetCurrentDirectoryA", "no directory to make a relative path whole: the too-long box refuses the line, "
      "and no dialog runs", nullptr, 0, kAnyEffect},
+    {"ProcessIdToSessionId GetProcessWindowStation GetUserObjectInformationA", "a desktop query that fails "
+     "tells nothing: the desktop counts as visible and the boxes stay, as in the clean run"},
     // The settings file.
     {"GetModuleFileNameA", "no settings file: no stored line and nothing written; the real (empty) command line runs",
      nullptr, kFollowsReports, kAnyEffect},
@@ -307,10 +318,8 @@ const Exception kExceptions[] = {
     {"GetDlgItemTextA", "the platform empties the buffer: the box reads as empty, and a step refuses the empty "
      "name (123)", nullptr, kFollowsReports, kAnyEffect},
     {"SetDlgItemTextA", "the reporter's own output: there is nothing left to report it through", StatusLine},
-    {"SetDlgItemTextA", "after the move's copy the box keeps the given path, and the install chain registers that",
-     AfterTheCopy, kFollowsReports, ENTRIES},
     {"SetDlgItemTextA", "the path box keeps its text, and every command reads the box: they act on what it shows, "
-     "and refuse an empty box (123)", nullptr, kFollowsReports, kAnyEffect},
+     "and refuse an empty box (123)", NotAfterTheCopy, kFollowsReports, kAnyEffect},
     {"LoadStringA", "the reporter's own lookup: a text it cannot load gives the fallback and the code in hexadecimal"},
     {"MessageBoxA", "the reporter's and the confirmation's own output; boxes are not looked at"},
     {"PostMessageA", "posts are not looked at: a lost one stops the chain there and leaves the dialog to the user, "
@@ -486,7 +495,7 @@ TEST_F(FailureSweep, EveryCallOfEveryRunFailsInTurn) {
         end = exception->end;
       } else {
         for (const Report& r : out.reports)
-          if (StepFailed(r)) end = std::min(end, EndAfterFailureOf(run.ends, r.handling));
+          if (StepFailed(r)) end = std::min(end, EndAfterFailureOf(run.ends, StepOf(r)));
       }
       EXPECT_EQ(end, out.end) << "end value";
       ExpectRunonceAsTheEntrySays(out, &call);

@@ -67,6 +67,12 @@ struct System {
   // buffer (profile strings, control texts, the module path) is cut before a lead byte whose
   // pair would not fit whole, as the platform does on a double-byte code page.
   std::vector<BYTE> ansiLeadBytes;
+  DWORD processId = 4242;  // GetCurrentProcessId
+  DWORD session = 1;       // ProcessIdToSessionId of this process; 0 is the services' session
+  DWORD stationFlags = 1;  // UOI_FLAGS of the process's window station; WSF_VISIBLE by default
+  bool noStation = false;  // GetProcessWindowStation answers null (ERROR_INVALID_HANDLE)
+  // OutputDebugStringA, one line a call, in order.
+  std::vector<std::string> debugLines;
 };
 extern System system;
 // Code page 932 (Japanese) as both the ANSI and the OEM code page.

@@ -328,6 +328,28 @@ int WINAPI LoadStringA(HINSTANCE, UINT id, LPSTR buffer, int size) {
   return 0;
 }
 
+DWORD WINAPI GetCurrentProcessId(void) {
+  Observed("GetCurrentProcessId", "");
+  return fake::system.processId;
+}
+
+BOOL WINAPI ProcessIdToSessionId(DWORD processId, DWORD* sessionId) {
+  DWORD code;
+  if (Failing("ProcessIdToSessionId", "ProcessIdToSessionId " + std::to_string(processId), &code))
+    return Failed<BOOL>(code, FALSE);
+  if (processId != fake::system.processId) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  *sessionId = fake::system.session;
+  return TRUE;
+}
+
+void WINAPI OutputDebugStringA(LPCSTR text) {
+  Observed("OutputDebugStringA", std::string("OutputDebugStringA ") + text);
+  fake::system.debugLines.push_back(text);
+}
+
 // The platform's "%lx" means a 32-bit value; here long is 64 bits, so drop the l.
 int wsprintfA(LPSTR buffer, LPCSTR format, ...) {
   Observed("wsprintfA", "");

@@ -216,7 +216,10 @@ BOOL WINAPI SetDlgItemTextA(HWND window, int id, LPCSTR text) {
   if (Failing("SetDlgItemTextA", "SetDlgItemTextA " + std::to_string(id) + " " + text, &code))
     return Failed<BOOL>(code, FALSE);
   Control* c = FindControl(window, id);
-  if (!c) return FALSE;
+  if (!c) {
+    SetLastError(1400);  // ERROR_INVALID_WINDOW_HANDLE, as the platform says for a missing control
+    return FALSE;
+  }
   c->text = text;
   return TRUE;
 }
@@ -361,5 +364,35 @@ BOOL WINAPI GetOpenFileNameA(LPOPENFILENAMEA record) {
   // A path that does not fit the file buffer makes the call fail.
   if (openFile.choice.size() + 1 > record->nMaxFile) return FALSE;
   memcpy(record->lpstrFile, openFile.choice.c_str(), openFile.choice.size() + 1);
+  return TRUE;
+}
+
+static HWINSTA const kStation = reinterpret_cast<HWINSTA>(0x57a7);
+
+HWINSTA WINAPI GetProcessWindowStation(void) {
+  DWORD code;
+  if (Failing("GetProcessWindowStation", "GetProcessWindowStation", &code)) return Failed<HWINSTA>(code, nullptr);
+  if (fake::system.noStation) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  return kStation;
+}
+
+BOOL WINAPI GetUserObjectInformationA(HANDLE object, int index, PVOID info, DWORD length, LPDWORD needed) {
+  DWORD code;
+  if (Failing("GetUserObjectInformationA", "GetUserObjectInformationA " + std::to_string(index), &code))
+    return Failed<BOOL>(code, FALSE);
+  if (object != static_cast<HANDLE>(kStation) || index != UOI_FLAGS) {
+    SetLastError(object != static_cast<HANDLE>(kStation) ? ERROR_INVALID_HANDLE : ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (needed) *needed = sizeof(USEROBJECTFLAGS);
+  if (length < sizeof(USEROBJECTFLAGS)) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return FALSE;
+  }
+  USEROBJECTFLAGS flags = {FALSE, FALSE, fake::system.stationFlags};
+  memcpy(info, &flags, sizeof flags);
   return TRUE;
 }

@@ -41,6 +41,7 @@ typedef struct HICON__* HICON;
 typedef struct SC_HANDLE__* SC_HANDLE;
 typedef void* HANDLE;
 typedef void* HLOCAL;
+typedef struct HWINSTA__* HWINSTA;
 
 #ifndef TRUE
 #define TRUE 1
@@ -70,6 +71,15 @@ typedef void* HLOCAL;
 #define MB_OK 0x00000000L
 #define MB_ICONERROR 0x00000010L
 #define MB_ICONINFORMATION 0x00000040L
+
+// Window stations
+#define UOI_FLAGS 1
+#define WSF_VISIBLE 0x0001
+typedef struct tagUSEROBJECTFLAGS {
+  BOOL fInherit;
+  BOOL fReserved;
+  DWORD dwFlags;
+} USEROBJECTFLAGS, *PUSEROBJECTFLAGS;
 
 // Local memory
 #define LMEM_ZEROINIT 0x0040
@@ -210,6 +220,9 @@ HMODULE WINAPI GetModuleHandleA(LPCSTR name);
 void WINAPI ExitProcess(UINT code);
 // The program's own, declared by the platform's header for the entry that calls it.
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandTail, int show);
+DWORD WINAPI GetCurrentProcessId(void);
+BOOL WINAPI ProcessIdToSessionId(DWORD processId, DWORD* sessionId);
+void WINAPI OutputDebugStringA(LPCSTR text);
 
 // user32
 INT_PTR WINAPI DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC proc, LPARAM param);
@@ -229,6 +242,8 @@ HICON WINAPI LoadIconA(HINSTANCE instance, LPCSTR name);
 DWORD WINAPI SetClassLongA(HWND window, int index, LONG value);
 ULONG_PTR WINAPI SetClassLongPtrA(HWND window, int index, LONG_PTR value);
 int wsprintfA(LPSTR buffer, LPCSTR format, ...);
+HWINSTA WINAPI GetProcessWindowStation(void);
+BOOL WINAPI GetUserObjectInformationA(HANDLE object, int index, PVOID info, DWORD length, LPDWORD needed);
 
 // advapi32
 SC_HANDLE WINAPI OpenSCManagerA(LPCSTR machine, LPCSTR database, DWORD access);

@@ -57,16 +57,22 @@ void SayWhatWasFailing() { fprintf(stderr, "\nwhile failing %s\n", sweeping.c_st
 
 // ---- The runs ----
 
-// The end value after a failure in Install, Start, Stop or Remove.
+// The end value when no step failed, and after a failure in Install, Start, Stop or Remove.
 struct StepEnds {
-  INT_PTR install, start, stop, remove;
+  INT_PTR none, install, start, stop, remove;
+  bool nobodyCloses = false;  // 0 stands where a user would close the dialog
 };
 // Without silent and confirm a failure stops the chain with the dialog open; the user closes it.
 // Every interactive command leaves the dialog open alike.
-const StepEnds kUserCloses = {1, 1, 1, 1};
+const StepEnds kUserCloses = {1, 1, 1, 1, 1};
 // Silent or confirm carry the chain on, and its outcome decides: a failed Install or Start is a
 // failed install, a failed Remove a failed uninstall; a Stop that fails is no failed removal.
-const StepEnds kChainDecides = {0, 0, 1, 0};
+const StepEnds kChainDecides = {1, 0, 0, 1, 0};
+// Where nobody can see the desktop, nobody can close the dialog: wherever the run would wait, it
+// ends with 0.
+const StepEnds kNobodyWaits = {0, 0, 0, 0, 0, true};
+// No dialog runs at all: the usage text, a stored line refused.
+const StepEnds kNoDialog = {0, 0, 0, 0, 0};
 
 struct Scenario {
   const char* what;
@@ -104,6 +110,20 @@ void RunningWithoutUnload() {
 void RunningStopRefused() {
   fake::AddService("mydrv", kDriver).state = SERVICE_RUNNING;
   fake::FailNext("ControlService", ERROR_INVALID_SERVICE_CONTROL);
+}
+// Nobody can see the desktop: the window station lacks WSF_VISIBLE.
+void Unseen() { fake::system.stationFlags = 0; }
+void UnseenInstalled() {
+  Unseen();
+  Installed();
+}
+void UnseenDriverFails() {
+  Unseen();
+  fake::FailNext("StartServiceA", 31);  // ERROR_GEN_FAILURE: DriverEntry failed
+}
+void UnseenLongLine() {
+  Unseen();
+  fake::SetProfileValue(kIni, "AutoRun", "runonce", "/i /s C:\\" + std::string(300, 'a') + ".sys");
 }
 void InstalledWithAnotherImage() { fake::AddService("mydrv", "C:\\old\\other.sys"); }
 void InTheCurrentDirectory() { fake::system.currentDirectory = "C:\\drv"; }
@@ -158,13 +178,29 @@ const Scenario kScenarios[] = {
      1, {"Stop 'mydrv': Invalid service control code"}},
     {"/m alone, the move refused", "/m C:\\drv\\mydrv.sys", kUserCloses, InstalledWithAnotherImage, {}, 1,
      {"Install: Driver (or service) already exists"}},
+    {"/i /m /s, the move refused", "/i /m /s C:\\drv\\mydrv.sys", kChainDecides, InstalledWithAnotherImage, {}, 0,
+     {"Install 'mydrv': Driver (or service) already exists"}},
+    // Where nobody can see the desktop.
+    {"/i /s, nobody sees, the driver fails", "/i /s C:\\drv\\mydrv.sys", kChainDecides, UnseenDriverFails, {}, 0,
+     {"Start 'mydrv': "}},
+    {"/i, nobody sees, the driver fails", "/i C:\\drv\\mydrv.sys", kNobodyWaits, UnseenDriverFails, {}, 0,
+     {"Start 'mydrv': "}},
+    {"/i /c, nobody sees", "/i /c C:\\drv\\mydrv.sys", kChainDecides, Unseen, {}},
+    {"/u /s, nobody sees, not installed", "/u /s C:\\drv\\mydrv.sys", kChainDecides, Unseen, {}, 0,
+     {"Stop 'mydrv': ", "Remove 'mydrv': "}},
+    {"interactive start, nobody sees", kDriver, kNobodyWaits, UnseenInstalled, {}, 0},
+    {"/s alone, nobody sees", "/s C:\\drv\\mydrv.sys", kNobodyWaits, UnseenInstalled, {}, 0},
+    {"/?, nobody sees", "/?", kNoDialog, Unseen, {}, 0},
+    {"a stored line too long, nobody sees", "", kNoDialog, UnseenLongLine, {}, 0},
 };
 // clang-format on
 
 // ---- What a run did ----
 
-// How the stand-in records a text going to the status line (IDC_STATUS).
+// How the stand-in records a text going to the status line (IDC_STATUS), and a report's line in
+// the debugger output.
 const char kStatusLine[] = "SetDlgItemTextA 3006 ";
+const char kDebugLine[] = "OutputDebugStringA Tavrin: ";
 
 struct Report {
   std::string text;
@@ -173,7 +209,7 @@ struct Report {
 
 struct Outcome {
   std::vector<fake::PlatformCall> calls;
-  std::vector<Report> reports;  // status lines and message boxes, in order
+  std::vector<Report> reports;  // the reports and boxes, in order
   INT_PTR end;                  // what the modal run gave the entry; 0 when none ran
   bool runonceKept;
   // What the run left on the machine: each entry as "name image start-type", each file as
@@ -223,13 +259,15 @@ int StepOf(const Report& r) {
   return r.handling;
 }
 
-// A report of a step's failure, made by that step: its word, then anything but success.
+bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// A report of a step's failure, made by that step: its word, then anything but success. A
+// success whose text could not be loaded shows its code, 0.
 bool StepFailed(const Report& r) {
   const char* word = StepWord(StepOf(r));
-  static const std::string kSuccess = "Operation was successful";
-  return word && StartsWith(r.text, word) &&
-         (r.text.size() < kSuccess.size() ||
-          r.text.compare(r.text.size() - kSuccess.size(), kSuccess.size(), kSuccess) != 0);
+  return word && StartsWith(r.text, word) && !EndsWith(r.text, "Operation was successful") && !EndsWith(r.text, " (0)");
 }
 
 INT_PTR EndAfterFailureOf(const StepEnds& ends, int step) {
@@ -252,6 +290,7 @@ struct Swept {
   const std::vector<fake::PlatformCall>& calls;
   size_t index;
   RunModeFlags mode;  // as the clean run parsed it
+  bool unseen;        // nobody could see the desktop in the clean run
   const fake::PlatformCall& call() const { return calls[index]; }
   // A later call of the same message handling is one of function.
   bool Before(const char* function) const {
@@ -271,6 +310,12 @@ struct Swept {
 bool StatusLine(const Swept& s) { return StartsWith(s.call().detail, kStatusLine); }
 // The path box set to the copy: a box that still names the source is a move that did not happen.
 bool NotAfterTheCopy(const Swept& s) { return !s.After("CopyFileA"); }
+// The window station's query, in a run whose station nobody sees (the sweep's only kind of
+// unseen run): failing, it leaves the desktop counted as visible.
+bool StationFoundUnseen(const Swept& s) {
+  return s.unseen &&
+         (s.call().function == "GetProcessWindowStation" || s.call().function == "GetUserObjectInformationA");
+}
 bool NotInInstall(const Swept& s) { return s.call().handling != IDC_INSTALL; }
 bool InInstall(const Swept& s) { return s.call().handling == IDC_INSTALL; }
 bool ClearingTheWay(const Swept& s) { return InInstall(s) && s.Before("CreateServiceA"); }
@@ -278,10 +323,18 @@ bool StopBeforeRemoval(const Swept& s) { return s.call().handling == IDC_REMOVE 
 bool OpeningTheFileDialog(const Swept& s) { return s.call().handling == IDC_BROWSE && s.Before("FreeLibrary"); }
 bool UnattendedStartup(const Swept& s) {
   const RunModeFlags& m = s.mode;
-  return s.call().handling == fake::kInitDialog && (m.install || m.uninstall || m.silent || m.confirm) && !m.move;
+  return s.call().handling == fake::kInitDialog && (m.install || m.uninstall || m.silent || m.confirm || s.unseen) &&
+         !m.move;
 }
 
 const INT_PTR kFollowsReports = -100;  // the end value follows the failures that steps reported
+// An interactive run's: the user's Close gives 1; where nobody can see the desktop, 0.
+const INT_PTR kInteractiveEnd = -101;
+// As kFollowsReports, but for the run as it goes where somebody sees the desktop.
+const INT_PTR kAsSeen = -102;
+
+// What the run would end with where somebody sees it: the user is there to close the dialog.
+const StepEnds& Seen(const StepEnds& ends) { return ends.nobodyCloses ? kUserCloses : ends; }
 
 struct Exception {
   const char* functions;  // separated by blanks; "*" for any
@@ -302,13 +355,15 @@ const Exception kExceptions[] = {
      kAnyEffect},
     {"GetCurrentDirectoryA", "no directory to make a relative path whole: the too-long box refuses the line, "
      "and no dialog runs", nullptr, 0, kAnyEffect},
+    {"*", "a desktop query that fails tells nothing: the desktop counts as visible, so the dialog shows and "
+     "waits for the user, whose Close ends with 1", StationFoundUnseen, kAsSeen, END | RUNONCE},
     {"ProcessIdToSessionId GetProcessWindowStation GetUserObjectInformationA", "a desktop query that fails "
      "tells nothing: the desktop counts as visible and the boxes stay, as in the clean run"},
     // The settings file.
     {"GetModuleFileNameA", "no settings file: no stored line and nothing written; the real (empty) command line runs",
-     nullptr, kFollowsReports, kAnyEffect},
+     nullptr, kInteractiveEnd, kAnyEffect},
     {"GetPrivateProfileStringA", "a read that fails answers the default, as a missing file or key does: the real "
-     "(empty) command line runs", nullptr, kFollowsReports, kAnyEffect},
+     "(empty) command line runs", nullptr, kInteractiveEnd, kAnyEffect},
     {"WritePrivateProfileStringA", "the settings writes (the remembered path, runonce's deletion) are not looked at",
      nullptr, kFollowsReports, RUNONCE},
     // The dialog's own controls, and the reporter's own output.
@@ -333,7 +388,8 @@ const Exception kExceptions[] = {
     {"Wow64DisableWow64FsRedirection", "fails where there is no redirection to turn off; the copy says what matters"},
     {"Wow64RevertWow64FsRedirection", "the copy's outcome is the move's"},
     // The service calls whose failure another outcome stands for.
-    {"*", "an unattended start does not show the driver's state (a move would refuse on it)", UnattendedStartup},
+    {"*", "an unattended start, or one that nobody sees, does not show the driver's state (a move would refuse "
+     "on it)", UnattendedStartup},
     {"QueryServiceStatus", "in the status query: the driver counts as not running, the query's result stays 0",
      NotInInstall},
     {"OpenServiceA", "an entry that cannot be opened is not cleared: the create says why it cannot be made",
@@ -394,11 +450,10 @@ class FailureSweep : public FreshProcess {
     out.end = 0;
     for (const fake::PlatformCall& c : out.calls) {
       if (c.function == "DialogBoxParamA") out.end = c.failed ? -1 : fake::dialog.endValue;
-      if (c.failed) continue;
-      if (StartsWith(c.detail, kStatusLine))
-        out.reports.push_back(Report{c.detail.substr(strlen(kStatusLine)), c.handling});
-      if (c.function == "MessageBoxA")
-        out.reports.push_back(Report{c.detail.substr(strlen("MessageBoxA ")), c.handling});
+      // Every report, on the status line, in a box or in neither where nobody can see the
+      // desktop, goes to the debugger output once.
+      if (StartsWith(c.detail, kDebugLine))
+        out.reports.push_back(Report{c.detail.substr(strlen(kDebugLine)), c.handling});
     }
     out.runonceKept = fake::HasProfileKey(kIni, "AutoRun", "runonce");
     for (const auto& entry : fake::services)
@@ -439,12 +494,15 @@ TEST_F(FailureSweep, EveryCallOfEveryRunFailsInTurn) {
     sweeping = std::string(run.what) + ", clean";
     const Outcome clean = Execute(run, -1);
     const RunModeFlags mode = RunMode;
+    const bool unseen = DesktopUnseen;
     ASSERT_EQ(run.cleanEnd, clean.end) << "the end value when nothing fails";
     std::vector<std::string> failures;
     for (const Report& r : clean.reports)
       if (StepFailed(r) || (r.handling == fake::kInitDialog && StartsWith(r.text, "Install")))
         failures.push_back(r.text);
-    ASSERT_EQ(run.cleanFailures.size(), failures.size()) << "the failed steps when nothing fails";
+    std::string seen;
+    for (const std::string& f : failures) seen += "\n  " + f;
+    ASSERT_EQ(run.cleanFailures.size(), failures.size()) << "the failed steps when nothing fails:" << seen;
     for (size_t i = 0; i < failures.size(); ++i)
       EXPECT_TRUE(StartsWith(failures[i], run.cleanFailures[i])) << failures[i];
     ExpectNothingLeft(clean, nullptr);
@@ -466,7 +524,7 @@ TEST_F(FailureSweep, EveryCallOfEveryRunFailsInTurn) {
 
       ExpectNothingLeft(out, &call);
 
-      const Swept swept{clean.calls, i, mode};
+      const Swept swept{clean.calls, i, mode, unseen};
       const Exception* exception = ExceptionFor(swept);
       std::vector<Report> carrying;
       for (const Report& r : out.reports)
@@ -490,12 +548,15 @@ TEST_F(FailureSweep, EveryCallOfEveryRunFailsInTurn) {
             << (exception ? std::string(", although ") + exception->reason : std::string());
       }
 
-      INT_PTR end = 1;
-      if (exception && exception->end != kFollowsReports) {
-        end = exception->end;
-      } else {
+      const INT_PTR rule = exception ? exception->end : kFollowsReports;
+      INT_PTR end = rule;
+      if (rule == kInteractiveEnd) {
+        end = unseen ? 0 : 1;
+      } else if (rule == kFollowsReports || rule == kAsSeen) {
+        const StepEnds& ends = rule == kAsSeen ? Seen(run.ends) : run.ends;
+        end = ends.none;
         for (const Report& r : out.reports)
-          if (StepFailed(r)) end = std::min(end, EndAfterFailureOf(run.ends, StepOf(r)));
+          if (StepFailed(r)) end = std::min(end, EndAfterFailureOf(ends, StepOf(r)));
       }
       EXPECT_EQ(end, out.end) << "end value";
       ExpectRunonceAsTheEntrySays(out, &call);

@@ -216,20 +216,23 @@ struct Outcome {
   // "path = contents", in order.
   std::vector<std::string> entries;
   std::vector<std::string> files;
+  bool userActed;  // the scripted user got to act: the run waited for a person
 };
 
 // The ways in which a run can leave the machine otherwise than the clean run did.
-enum Effect { ENTRIES = 1, FILES = 2, END = 4, RUNONCE = 8 };
+enum Effect { ENTRIES = 1, FILES = 2, END = 4, RUNONCE = 8, WAITS = 16 };
 
-int Differences(const Outcome& clean, const Outcome& out) {
+// A wait for a person counts only where nobody can see the desktop: elsewhere the user is there.
+int Differences(const Outcome& clean, const Outcome& out, bool unseen) {
   return (clean.entries != out.entries ? ENTRIES : 0) | (clean.files != out.files ? FILES : 0) |
-         (clean.end != out.end ? END : 0) | (clean.runonceKept != out.runonceKept ? RUNONCE : 0);
+         (clean.end != out.end ? END : 0) | (clean.runonceKept != out.runonceKept ? RUNONCE : 0) |
+         (unseen && out.userActed ? WAITS : 0);
 }
 
 std::string EffectWords(int effects) {
   std::string words;
   for (auto e : {std::make_pair(ENTRIES, "entries"), std::make_pair(FILES, "files"), std::make_pair(END, "end value"),
-                 std::make_pair(RUNONCE, "runonce")})
+                 std::make_pair(RUNONCE, "runonce"), std::make_pair(WAITS, "a wait for a person nobody sees")})
     if (effects & e.first) words += std::string(words.empty() ? "" : ", ") + e.second;
   return words;
 }
@@ -356,7 +359,7 @@ const Exception kExceptions[] = {
     {"GetCurrentDirectoryA", "no directory to make a relative path whole: the too-long box refuses the line, "
      "and no dialog runs", nullptr, 0, kAnyEffect},
     {"*", "a desktop query that fails tells nothing: the desktop counts as visible, so the dialog shows and "
-     "waits for the user, whose Close ends with 1", StationFoundUnseen, kAsSeen, END | RUNONCE},
+     "waits for the user, whose Close ends with 1", StationFoundUnseen, kAsSeen, END | RUNONCE | WAITS},
     {"ProcessIdToSessionId GetProcessWindowStation GetUserObjectInformationA", "a desktop query that fails "
      "tells nothing: the desktop counts as visible and the boxes stay, as in the clean run"},
     // The settings file.
@@ -377,9 +380,11 @@ const Exception kExceptions[] = {
      "and refuse an empty box (123)", NotAfterTheCopy, kFollowsReports, kAnyEffect},
     {"LoadStringA", "the reporter's own lookup: a text it cannot load gives the fallback and the code in hexadecimal"},
     {"MessageBoxA", "the reporter's and the confirmation's own output; boxes are not looked at"},
-    {"PostMessageA", "posts are not looked at: a lost one stops the chain there and leaves the dialog to the user, "
-     "whom the loop shows it; Close then ends with 1", nullptr, 1, ENTRIES | END | RUNONCE},
-    {"EndDialog", "the dialog stays: the loop shows it, and the user's Close ends with 1", nullptr, 1, END | RUNONCE},
+    {"PostMessageA", "a lost post stops the chain there and leaves the dialog to the user, whose Close ends with 1; "
+     "where nobody can see it, the run ends with 0", nullptr, kInteractiveEnd, ENTRIES | END | RUNONCE},
+    {"EndDialog", "the dialog stays: the loop shows it, and the user's Close ends with 1; the platform fails it "
+     "only for a window that is no dialog, and gives no other way to end the run", nullptr, 1,
+     END | RUNONCE | WAITS},
     {"CloseServiceHandle", "a release's result is not read; the platform keeps a deleted entry while a handle to it "
      "is open, and a create then meets it (1072)", nullptr, kFollowsReports, ENTRIES | END | RUNONCE},
     {"LocalFree FreeLibrary", "a release's result is not read: the operation's outcome stands"},
@@ -441,6 +446,7 @@ class FailureSweep : public FreshProcess {
     fake::user.push_back(fake::PressEscape);
     fake::user.push_back(fake::PressEscape);
     if (failAt >= 0) fake::FailCallAt(static_cast<size_t>(failAt), kInjected);
+    const size_t queued = fake::user.size();
 
     char tail[] = "";
     WinMain(reinterpret_cast<HINSTANCE>(0x400000), nullptr, tail, SW_SHOWNORMAL);
@@ -456,6 +462,7 @@ class FailureSweep : public FreshProcess {
         out.reports.push_back(Report{c.detail.substr(strlen(kDebugLine)), c.handling});
     }
     out.runonceKept = fake::HasProfileKey(kIni, "AutoRun", "runonce");
+    out.userActed = fake::user.size() < queued;
     for (const auto& entry : fake::services)
       out.entries.push_back(entry.second.name + " " + entry.second.imagePath + " " +
                             std::to_string(entry.second.startType));
@@ -507,6 +514,7 @@ TEST_F(FailureSweep, EveryCallOfEveryRunFailsInTurn) {
       EXPECT_TRUE(StartsWith(failures[i], run.cleanFailures[i])) << failures[i];
     ExpectNothingLeft(clean, nullptr);
     ExpectRunonceAsTheEntrySays(clean, nullptr);
+    EXPECT_FALSE(unseen && clean.userActed) << "waited for a person where nobody can see the desktop";
 
     for (size_t i = 0; i < clean.calls.size(); ++i) {
       const fake::PlatformCall& call = clean.calls[i];
@@ -540,7 +548,7 @@ TEST_F(FailureSweep, EveryCallOfEveryRunFailsInTurn) {
 
       // What the run did: otherwise than the clean run only for a failure reported with its
       // own code, or for the reason of its exception.
-      const int differences = Differences(clean, out);
+      const int differences = Differences(clean, out, unseen);
       if (differences && carrying.empty()) {
         int allowed = exception ? exception->effects : 0;
         EXPECT_EQ(0, differences & ~allowed)

@@ -35,11 +35,17 @@ resources:
 
 # The suite builds its own programs (the probe, svctest, the sample drivers) with CMake.
 e2e: build
-	@if [ -x tests/e2e/run ]; then tests/e2e/run; else echo "e2e: tests/e2e/run not present, skipped"; fi
+	tests/e2e/run
+
+# Every #include in src/ points down the layers base <- service <- ui <- app.
+.PHONY: layers
+layers:
+	/usr/bin/python3 tests/layers/check_layers.py src
 
 # Run in sequence, also under make -j.
 test:
 	scripts/bootstrap
+	$(MAKE) layers
 	$(MAKE) build
 	$(MAKE) unit
 	$(MAKE) fuzz FUZZ_SECONDS=$$(( $(FUZZ_SECONDS) > 30 ? $(FUZZ_SECONDS) : 30 ))

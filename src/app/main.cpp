@@ -10,9 +10,11 @@
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandTail, int) {
   // Before the first box that could be shown: the too-long box of a stored line.
   DesktopUnseen = QueryDesktopUnseen();
-  char modulePath[PATH_BUFFER];
-  DWORD moduleLength = GetModuleFileNameA(NULL, modulePath, PATH_BUFFER);
-  // A module path that filled the buffer may be cut; such a run has no settings file.
+  // Two bytes of room beyond a whole path: on a double-byte code page the platform may cut a
+  // longer path before a pair and answer one byte less than the buffer, as if it were whole.
+  char modulePath[PATH_BUFFER + 2];
+  DWORD moduleLength = GetModuleFileNameA(NULL, modulePath, sizeof modulePath);
+  // A module path that reaches PATH_BUFFER may be cut; such a run has no settings file.
   if (moduleLength == 0 || moduleLength >= PATH_BUFFER || !MakeSettingsPath(modulePath, SettingsPath, PATH_BUFFER))
     SettingsPath[0] = 0;
 

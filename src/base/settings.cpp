@@ -26,9 +26,10 @@ DWORD ReadSetting(const char* section, const char* key, char (&buffer)[PATH_BUFF
     buffer[0] = 0;
     return 0;
   }
-  // One character more than a value may have: the platform cuts a longer value to fit, and a cut
-  // value is told from a whole one only by filling the larger buffer.
-  char probe[PATH_BUFFER + 1];
+  // Two bytes more than a value may have: the platform cuts a longer value to fit, on a
+  // double-byte code page before a pair that would not fit, so a cut value is one byte short of
+  // the larger buffer at most and is told from a whole one by its length.
+  char probe[PATH_BUFFER + 2];
   DWORD length = GetPrivateProfileStringA(section, key, "", probe, sizeof probe, SettingsPath);
   if (length >= PATH_BUFFER) {
     buffer[0] = 0;

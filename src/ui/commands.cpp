@@ -48,7 +48,8 @@ void ShowDriverStatus(HWND dialog) {
 // comes last, so a box that the report opened never runs a chain step inside its own loop.
 void FinishStep(HWND dialog, WORD step, bool autoStart, ResultCode result, const char* name) {
   ChainOutcome outcome = NextChainStep(step, RunMode, autoStart, result, InstallChainResult());
-  if (outcome.post) PostMessageA(dialog, WM_COMMAND, outcome.post, 0);
+  // A lost post stops the chain here, and where nobody can see the dialog nobody would close it.
+  if (outcome.post && !PostMessageA(dialog, WM_COMMAND, outcome.post, 0) && DesktopUnseen) EndDialog(dialog, 0);
   if (outcome.confirmation) {
     char text[CONFIRM_BUFFER];  // whole for a name of MAX_SERVICE_NAME characters
     wsprintfA(text, outcome.confirmation, name);

@@ -5,9 +5,10 @@
 #include "service/service_name.h"
 
 ResultCode ReadPathBox(HWND dialog, char (&path)[PATH_BUFFER]) {
-  // One character more than a path may have: the platform cuts the text to fit, and only a
-  // filled larger buffer tells a cut text from a whole one.
-  char probe[PATH_BUFFER + 1];
+  // Two bytes more than a path may have: the platform cuts the text to fit, on a double-byte
+  // code page before a pair that would not fit, so a cut answer can be one byte short of the
+  // buffer. Only an answer of a whole buffer's length or more is a text too long.
+  char probe[PATH_BUFFER + 2];
   UINT length = GetDlgItemTextA(dialog, IDC_PATH, probe, sizeof probe);
   if (length >= PATH_BUFFER) return ERROR_FILENAME_EXCED_RANGE;
   probe[length] = 0;

@@ -60,8 +60,8 @@ void StartDialog(HWND dialog) {
   // Posted last: a box that reported the move runs its own loop and must find no chain step
   // waiting. The modal loop handles the post once start-up has returned.
   ChainOutcome first = NextChainStep(CHAIN_STARTUP, RunMode, false, 0);
-  if (first.post)
-    PostMessageA(dialog, WM_COMMAND, first.post, 0);
-  else if (DesktopUnseen)
-    EndDialog(dialog, 0);  // the loop would now show the dialog and wait for a person
+  // Without a chain, or with its first step lost, the loop would now show the dialog and wait
+  // for a person.
+  bool chainPosted = first.post && PostMessageA(dialog, WM_COMMAND, first.post, 0);
+  if (!chainPosted && DesktopUnseen) EndDialog(dialog, 0);
 }

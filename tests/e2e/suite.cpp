@@ -123,7 +123,7 @@ bool ParseOptions(int argc, char** argv, int first, std::vector<std::string>* re
     std::string SuiteOptions::*field;
   } keys[] = {
       {"--arch", &SuiteOptions::arch},   {"--exe", &SuiteOptions::exe},       {"--drivers", &SuiteOptions::drivers},
-      {"--shots", &SuiteOptions::shots}, {"--filter", &SuiteOptions::filter},
+      {"--shots", &SuiteOptions::shots}, {"--filter", &SuiteOptions::filter}, {"--code-page", &SuiteOptions::codePage},
   };
   int i = first;
   for (; i < argc; ++i) {
@@ -188,6 +188,7 @@ int RunSuite() {
   int counts[3] = {};
   for (const Case& c : cases) {
     if (!options.filter.empty() && c.name.find(options.filter) == std::string::npos) continue;
+    if ((c.name.compare(0, 5, "dbcs/") == 0) != !options.codePage.empty()) continue;
     ++counts[static_cast<int>(RunCase(c.name, c.body))];
   }
   int passed = counts[static_cast<int>(Outcome::Passed)], failed = counts[static_cast<int>(Outcome::Failed)];

@@ -37,10 +37,14 @@ struct SuiteOptions {
   std::string drivers;  // Windows directory that holds the sample drivers
   std::string shots;    // Windows directory for screenshots; empty: none are taken
   std::string filter;   // run only cases whose name contains this
+  // "932": the pass under that double-byte code page, which runs the cases named "dbcs/" and
+  // only those; they are left out of every other pass.
+  std::string codePage;
 };
 const SuiteOptions& Options();
 
-// Reads "--arch x64 --exe PATH --drivers DIR --shots DIR --filter TEXT" from argv[first] on;
+// Reads "--arch x64 --exe PATH --drivers DIR --shots DIR --filter TEXT --code-page 932" from
+// argv[first] on;
 // whatever follows "--" goes to rest. False (with a message) for an unknown option.
 bool ParseOptions(int argc, char** argv, int first, std::vector<std::string>* rest = nullptr);
 

@@ -12,15 +12,47 @@
 #include "base/text.h"
 #include "fake.h"
 #include "fuzz_support.h"
-#include "service/service_name.h"
 #include "ui/move.h"
 
 namespace {
 
 const ResultCode kStatuses[] = {ERROR_SERVICE_DOES_NOT_EXIST, RESULT_RUNNING, RESULT_INSTALLED_STOPPED,
                                 ERROR_SERVICE_DISABLED, ERROR_ACCESS_DENIED};
-const DWORD kTypes[] = {SERVICE_KERNEL_DRIVER, SERVICE_FILE_SYSTEM_DRIVER, SERVICE_WIN32_OWN_PROCESS,
-                        SERVICE_WIN32_SHARE_PROCESS, 0};
+// Each service type, and whether it is a driver's: a kernel or a file-system driver.
+const struct {
+  DWORD type;
+  bool driver;
+} kTypes[] = {{SERVICE_KERNEL_DRIVER, true},
+              {SERVICE_FILE_SYSTEM_DRIVER, true},
+              {SERVICE_WIN32_OWN_PROCESS, false},
+              {SERVICE_WIN32_SHARE_PROCESS, false},
+              {0, false}};
+
+// The oracle's own rules, written from their statement and not from the program's helpers, so
+// that a fault in those shows here as a difference.
+// Only the 26 letters A to Z have another case.
+std::string Folded(const std::string& text) {
+  static const char kUpper[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  static const char kLower[] = "abcdefghijklmnopqrstuvwxyz";
+  std::string folded = text;
+  for (char& c : folded)
+    for (int i = 0; i < 26; ++i)
+      if (c == kUpper[i]) c = kLower[i];
+  return folded;
+}
+
+// The service name an image path bears, on a single-byte code page: after a drive and the last
+// backslash or slash, up to the last full stop; none when longer than 255 characters.
+bool ImageName(const std::string& path, std::string* name) {
+  std::string rest = path.size() >= 2 && path[1] == ':' ? path.substr(2) : path;
+  size_t separator = rest.find_last_of("\\/");
+  std::string base = separator == std::string::npos ? rest : rest.substr(separator + 1);
+  size_t dot = base.rfind('.');
+  if (dot != std::string::npos) base.erase(dot);
+  if (base.size() > 255) return false;
+  *name = base;
+  return true;
+}
 
 struct Destination {
   bool made;
@@ -90,7 +122,8 @@ Moved Move(const std::string& driverPath, const std::string& directory, const fu
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
   ResultCode status = kStatuses[data[0] % (sizeof kStatuses / sizeof kStatuses[0])];
-  DWORD type = kTypes[data[1] % (sizeof kTypes / sizeof kTypes[0])];
+  DWORD type = kTypes[data[1] % (sizeof kTypes / sizeof kTypes[0])].type;
+  bool driver = kTypes[data[1] % (sizeof kTypes / sizeof kTypes[0])].driver;
   std::vector<std::string> texts = fuzz::SplitTexts(data + 2, size - 2, 4);
   const std::string& image = texts[0];
   const std::string& directory = texts[1];
@@ -98,7 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string& driverPath = texts[3];
   // What the move is handed: a cleaned image path of at most 259 characters, a name of 1 to 255
   // (the platform knows no entry without a name), a driver path of at most 259.
-  if (image.size() > PATH_BUFFER - 1 || serviceName.empty() || serviceName.size() > MAX_SERVICE_NAME ||
+  if (image.size() > PATH_BUFFER - 1 || serviceName.empty() || serviceName.size() > 255 ||
       driverPath.size() > PATH_BUFFER - 1)
     return 0;
   fuzz::Text imagePath(image), name(serviceName);
@@ -124,9 +157,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   entry->serviceType = type;
   memcpy(entry->imagePath, image.c_str(), image.size() + 1);
   bool installed = status == RESULT_RUNNING || status == RESULT_INSTALLED_STOPPED || status == ERROR_SERVICE_DISABLED;
-  char imageName[PATH_BUFFER];
-  bool ownImage = IsDriverType(type) && DeriveServiceName(entry->imagePath, imageName) == 0 &&
-                  EqualIgnoringAsciiCase(imageName, serviceName.c_str());
+  std::string imageName;
+  bool ownImage = driver && ImageName(image, &imageName) && Folded(imageName) == Folded(serviceName);
   ResultCode refusal = 0xDEAD;
   MovePlace place = ChooseMovePlace(status, *entry, name.get(), &refusal);
   if (status == ERROR_SERVICE_DOES_NOT_EXIST)
@@ -154,7 +186,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Moved moved = Move(driverPath, directory, name, *entry, status);
   if (expectedCode) {
     FUZZ_CHECK(moved.copies.empty() && moved.driverPath == driverPath && moved.boxes.size() == 1);
-  } else if (EqualIgnoringAsciiCase(driverPath.c_str(), destination.c_str())) {
+  } else if (Folded(driverPath) == Folded(destination)) {
     FUZZ_CHECK(moved.copies.empty() && moved.driverPath == driverPath && moved.boxes.empty());
   } else {
     FUZZ_CHECK(moved.copies.size() == 1 && moved.copies[0] == "CopyFileA " + driverPath + " -> " + destination);

@@ -68,7 +68,6 @@ TEST_F(CommandLine, UsageBoxShowsTheUsageTextAlone) {
   EXPECT_EQ(nullptr, box.owner);
   EXPECT_EQ("Tavrin", box.caption);
   EXPECT_EQ(static_cast<UINT>(MB_ICONINFORMATION), box.type);
-  EXPECT_EQ(218u, box.text.size());
   EXPECT_EQ(
       "Usage: TAVRIN [options] [driver filename]\n\nOptions:\n\t/i\tinstall and start a driver\n\t/u\tstop and "
       "remove a driver\n\t/c\tconfirm operation (on success)\n\t/s\tno message boxes on error\n\t/m\tmove driver "

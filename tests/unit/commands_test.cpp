@@ -306,6 +306,69 @@ TEST_F(Commands, BrowseLoadsTheFileDialogFromTheSystemDirectoryForItsOwnUse) {
   EXPECT_EQ(0, fake::files.loadedLibraries) << "each browse lets the DLL go again";
 }
 
+// Without a whole system directory there is no path to load the file dialog by: nothing is
+// loaded, and a dialog that cannot be loaded changes nothing either.
+TEST_F(Commands, BrowseWithoutAFileDialogChangesNothing) {
+  struct {
+    const char* what;
+    const char* failing;  // the call made to fail
+    std::string systemDirectory;
+    bool loads;  // LoadLibraryA is tried
+  } const cases[] = {
+      {"system directory unreadable", "GetSystemDirectoryA", "C:\\windows\\system32", false},
+      {"system directory of 260 characters", nullptr, "C:\\" + std::string(257, 's'), false},
+      {"system directory of 259 characters: the DLL's path does not fit", nullptr, "C:\\" + std::string(256, 's'),
+       false},
+      {"library not loaded", "LoadLibraryA", "C:\\windows\\system32", true},
+      {"no GetOpenFileNameA in it", "GetProcAddress", "C:\\windows\\system32", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    Given(NONE, kDriver);
+    fake::AddService("mydrv", kDriver).state = SERVICE_RUNNING;
+    fake::system.systemDirectory = c.systemDirectory;
+    fake::openFile.pick = true;
+    fake::openFile.choice = kOther;
+    const char* failing = c.failing;
+    User({[failing] {
+            fake::calls.clear();
+            if (failing) fake::FailNext(failing, ERROR_ACCESS_DENIED);
+            fake::Click(IDC_BROWSE);
+          },
+          [&] {
+            EXPECT_EQ(c.loads, fake::Called("LoadLibraryA"));
+            EXPECT_EQ(0, fake::openFile.calls);
+            EXPECT_EQ(0, fake::files.loadedLibraries) << "nothing left loaded";
+            EXPECT_FALSE(fake::Called("SetDlgItemTextA"));
+            EXPECT_FALSE(fake::Called("OpenServiceA"));
+            EXPECT_FALSE(fake::Called("WritePrivateProfileStringA"));
+          },
+          fake::PressEscape});
+    Run();
+    EXPECT_EQ(kDriver, Text(IDC_PATH));
+    EXPECT_EQ("Driver (or service) is running", Text(IDC_STATUS));
+    EXPECT_TRUE(BoxTexts().empty());
+  }
+}
+
+TEST_F(Commands, NameOverTheLimitShowsInvalidServiceNameOnEnterAndAfterBrowse) {
+  const std::string path = "C:\\" + std::string(256, 'n');  // a name of 256 characters
+  fake::openFile.pick = true;
+  fake::openFile.choice = path;
+  User({[&] { fake::TypePath(path); }, fake::PressEnter,
+        [] { EXPECT_EQ("Invalid service name", Text(IDC_STATUS)) << "on Enter"; }, [] { fake::TypePath(kDriver); },
+        fake::PressEnter, [] { EXPECT_EQ("Driver (or service) is not installed", Text(IDC_STATUS)); },
+        [] { fake::Click(IDC_BROWSE); },
+        [&] {
+          EXPECT_EQ(path, Text(IDC_PATH));
+          EXPECT_EQ("Invalid service name", Text(IDC_STATUS)) << "after Browse";
+        },
+        fake::PressEscape});
+  Run();
+  EXPECT_FALSE(fake::Called("OpenServiceA " + std::string(256, 'n')));
+}
+
 TEST_F(Commands, StartAndStopButtonsReportInTheStatusLine) {
   Given(NONE, kDriver);
   fake::AddService("mydrv", kDriver);

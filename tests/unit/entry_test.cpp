@@ -180,4 +180,36 @@ TEST_F(Entry, WithoutASettingsFileNothingIsReadOrWritten) {
   }
 }
 
+// The process entry itself: the command line's tail, the module, and WinMain's value as the
+// exit code.
+extern "C" void WinMainCRTStartup();
+
+TEST_F(Entry, ProcessEntryHandsTheTailToWinMainAndExitsWithItsValue) {
+  struct {
+    const char* what;
+    const char* commandLine;
+    const char* path;  // DriverPath afterwards
+    DWORD uninstall;
+    int dialogRuns;
+  } const cases[] = {
+      {"quoted name with blanks", "\"C:\\Program Files\\Tavrin.exe\" /u C:\\drv\\a.sys", "C:\\drv\\a.sys", 1, 1},
+      {"plain name, blanks after it", "Tavrin.exe \t  C:\\drv\\b.sys", "C:\\drv\\b.sys", 0, 1},
+      {"name only", "Tavrin.exe", "", 0, 1},
+      {"usage", "Tavrin.exe /?", "", 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    AppInstance = nullptr;
+    fake::process.commandLine = c.commandLine;
+    fake::process.module = reinterpret_cast<HMODULE>(0x10000000);
+    WinMainCRTStartup();
+    EXPECT_EQ(std::vector<UINT>{0}, fake::process.exits);
+    EXPECT_STREQ(c.path, DriverPath);
+    EXPECT_EQ(c.uninstall, RunMode.uninstall);
+    EXPECT_EQ(c.dialogRuns, fake::dialogRuns);
+    if (c.dialogRuns) EXPECT_EQ(reinterpret_cast<HINSTANCE>(0x10000000), AppInstance);
+  }
+}
+
 }  // namespace

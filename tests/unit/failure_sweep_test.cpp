@@ -3,8 +3,11 @@
 // call is swept as soon as the program makes it. Each failing run must not crash, must leave no
 // service handle, block, library or redirection behind, must report the failure through the one
 // reporter with its own code (or not, where the rules say so: the table of exceptions below), and
-// must end, and keep or delete runonce, as the chain and entry tables say. Only GetCPInfo is out
-// of reach, being read once per process; it has a case of its own at the end.
+// must end, and keep or delete runonce, as the chain and entry tables say. What it left (the
+// service entries, the files, the end value, runonce) may differ from the clean run's only when
+// the failure was reported with its own code, or an exception's row gives the reason. The runs
+// include some that fail when nothing else does. Only GetCPInfo is out of reach, being read once
+// per process; it has a case of its own at the end.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +17,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fake.h"
@@ -53,16 +57,22 @@ void SayWhatWasFailing() { fprintf(stderr, "\nwhile failing %s\n", sweeping.c_st
 
 // ---- The runs ----
 
-// The end value after a failure in Install, Start, Stop or Remove.
+// The end value when no step failed, and after a failure in Install, Start, Stop or Remove.
 struct StepEnds {
-  INT_PTR install, start, stop, remove;
+  INT_PTR none, install, start, stop, remove;
+  bool nobodyCloses = false;  // 0 stands where a user would close the dialog
 };
 // Without silent and confirm a failure stops the chain with the dialog open; the user closes it.
 // Every interactive command leaves the dialog open alike.
-const StepEnds kUserCloses = {1, 1, 1, 1};
+const StepEnds kUserCloses = {1, 1, 1, 1, 1};
 // Silent or confirm carry the chain on, and its outcome decides: a failed Install or Start is a
 // failed install, a failed Remove a failed uninstall; a Stop that fails is no failed removal.
-const StepEnds kChainDecides = {0, 0, 1, 0};
+const StepEnds kChainDecides = {1, 0, 0, 1, 0};
+// Where nobody can see the desktop, nobody can close the dialog: wherever the run would wait, it
+// ends with 0.
+const StepEnds kNobodyWaits = {0, 0, 0, 0, 0, true};
+// No dialog runs at all: the usage text, a stored line refused.
+const StepEnds kNoDialog = {0, 0, 0, 0, 0};
 
 struct Scenario {
   const char* what;
@@ -70,6 +80,10 @@ struct Scenario {
   StepEnds ends;
   std::function<void()> machine;
   std::vector<std::function<void()>> user;  // then the user closes, and closes again if need be
+  // Where the run fails even when no call does: its end value, and the start of each report
+  // of a failed step, in order.
+  INT_PTR cleanEnd = 1;
+  std::vector<std::string> cleanFailures = {};
 };
 
 void Fresh() {}
@@ -81,6 +95,37 @@ void InstalledUnderSystemRoot() { fake::AddService("mydrv", "\\SystemRoot\\Syste
 void RunningInTheDriversDirectory() {
   fake::AddService("mydrv", "C:\\windows\\system32\\drivers\\mydrv.sys").state = SERVICE_RUNNING;
 }
+void Win32ServiceOfTheName() {
+  fake::Service& service = fake::AddService("mydrv", "C:\\svc\\mydrv.exe");
+  service.type = SERVICE_WIN32_OWN_PROCESS;
+  service.state = SERVICE_RUNNING;
+}
+// A driver without an unload routine, as Wine keeps one: the stop is accepted, the driver runs on.
+void RunningWithoutUnload() {
+  fake::Service& service = fake::AddService("mydrv", kDriver);
+  service.state = SERVICE_RUNNING;
+  service.keepsRunningAfterStop = true;
+}
+// And as Windows keeps one: the stop is refused.
+void RunningStopRefused() {
+  fake::AddService("mydrv", kDriver).state = SERVICE_RUNNING;
+  fake::FailNext("ControlService", ERROR_INVALID_SERVICE_CONTROL);
+}
+// Nobody can see the desktop: the window station lacks WSF_VISIBLE.
+void Unseen() { fake::system.stationFlags = 0; }
+void UnseenInstalled() {
+  Unseen();
+  Installed();
+}
+void UnseenDriverFails() {
+  Unseen();
+  fake::FailNext("StartServiceA", 31);  // ERROR_GEN_FAILURE: DriverEntry failed
+}
+void UnseenLongLine() {
+  Unseen();
+  fake::SetProfileValue(kIni, "AutoRun", "runonce", "/i /s C:\\" + std::string(300, 'a') + ".sys");
+}
+void InstalledWithAnotherImage() { fake::AddService("mydrv", "C:\\old\\other.sys"); }
 void InTheCurrentDirectory() { fake::system.currentDirectory = "C:\\drv"; }
 void Remembered() {
   fake::SetProfileValue(kIni, "Recent", "filename", kDriver);
@@ -123,13 +168,39 @@ const Scenario kScenarios[] = {
     {"Browse", kDriver, kUserCloses, OtherToPick, {Click(IDC_BROWSE)}},
     {"Enter", kDriver, kUserCloses, InstalledUnderSystemRoot, {fake::PressEnter}},
     {"start-up with the remembered path, then Close", "", kUserCloses, Remembered, {}},
+    // Runs that fail when nothing else does.
+    {"/i /s over a Win32 service of the name", "/i /s C:\\drv\\mydrv.sys", kChainDecides, Win32ServiceOfTheName, {},
+     0, {"Install 'mydrv': Driver (or service) already exists", "Start 'mydrv': Driver (or service) is already running"}},
+    // A stop that fails is no failed removal: the entry goes once the driver is unloaded.
+    {"/u /s of a driver that runs on after its stop", "/u /s C:\\drv\\mydrv.sys", kChainDecides,
+     RunningWithoutUnload, {}},
+    {"/u /s of a driver whose stop is refused", "/u /s C:\\drv\\mydrv.sys", kChainDecides, RunningStopRefused, {},
+     1, {"Stop 'mydrv': Invalid service control code"}},
+    {"/m alone, the move refused", "/m C:\\drv\\mydrv.sys", kUserCloses, InstalledWithAnotherImage, {}, 1,
+     {"Install: Driver (or service) already exists"}},
+    {"/i /m /s, the move refused", "/i /m /s C:\\drv\\mydrv.sys", kChainDecides, InstalledWithAnotherImage, {}, 0,
+     {"Install 'mydrv': Driver (or service) already exists"}},
+    // Where nobody can see the desktop.
+    {"/i /s, nobody sees, the driver fails", "/i /s C:\\drv\\mydrv.sys", kChainDecides, UnseenDriverFails, {}, 0,
+     {"Start 'mydrv': "}},
+    {"/i, nobody sees, the driver fails", "/i C:\\drv\\mydrv.sys", kNobodyWaits, UnseenDriverFails, {}, 0,
+     {"Start 'mydrv': "}},
+    {"/i /c, nobody sees", "/i /c C:\\drv\\mydrv.sys", kChainDecides, Unseen, {}},
+    {"/u /s, nobody sees, not installed", "/u /s C:\\drv\\mydrv.sys", kChainDecides, Unseen, {}, 0,
+     {"Stop 'mydrv': ", "Remove 'mydrv': "}},
+    {"interactive start, nobody sees", kDriver, kNobodyWaits, UnseenInstalled, {}, 0},
+    {"/s alone, nobody sees", "/s C:\\drv\\mydrv.sys", kNobodyWaits, UnseenInstalled, {}, 0},
+    {"/?, nobody sees", "/?", kNoDialog, Unseen, {}, 0},
+    {"a stored line too long, nobody sees", "", kNoDialog, UnseenLongLine, {}, 0},
 };
 // clang-format on
 
 // ---- What a run did ----
 
-// How the stand-in records a text going to the status line (IDC_STATUS).
+// How the stand-in records a text going to the status line (IDC_STATUS), and a report's line in
+// the debugger output.
 const char kStatusLine[] = "SetDlgItemTextA 3006 ";
+const char kDebugLine[] = "OutputDebugStringA Tavrin: ";
 
 struct Report {
   std::string text;
@@ -138,10 +209,33 @@ struct Report {
 
 struct Outcome {
   std::vector<fake::PlatformCall> calls;
-  std::vector<Report> reports;  // status lines and message boxes, in order
+  std::vector<Report> reports;  // the reports and boxes, in order
   INT_PTR end;                  // what the modal run gave the entry; 0 when none ran
   bool runonceKept;
+  // What the run left on the machine: each entry as "name image start-type", each file as
+  // "path = contents", in order.
+  std::vector<std::string> entries;
+  std::vector<std::string> files;
+  bool userActed;  // the scripted user got to act: the run waited for a person
 };
+
+// The ways in which a run can leave the machine otherwise than the clean run did.
+enum Effect { ENTRIES = 1, FILES = 2, END = 4, RUNONCE = 8, WAITS = 16 };
+
+// A wait for a person counts only where nobody can see the desktop: elsewhere the user is there.
+int Differences(const Outcome& clean, const Outcome& out, bool unseen) {
+  return (clean.entries != out.entries ? ENTRIES : 0) | (clean.files != out.files ? FILES : 0) |
+         (clean.end != out.end ? END : 0) | (clean.runonceKept != out.runonceKept ? RUNONCE : 0) |
+         (unseen && out.userActed ? WAITS : 0);
+}
+
+std::string EffectWords(int effects) {
+  std::string words;
+  for (auto e : {std::make_pair(ENTRIES, "entries"), std::make_pair(FILES, "files"), std::make_pair(END, "end value"),
+                 std::make_pair(RUNONCE, "runonce"), std::make_pair(WAITS, "a wait for a person nobody sees")})
+    if (effects & e.first) words += std::string(words.empty() ? "" : ", ") + e.second;
+  return words;
+}
 
 bool StartsWith(const std::string& text, const std::string& prefix) {
   return text.compare(0, prefix.size(), prefix) == 0;
@@ -168,13 +262,15 @@ int StepOf(const Report& r) {
   return r.handling;
 }
 
-// A report of a step's failure, made by that step: its word, then anything but success.
+bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// A report of a step's failure, made by that step: its word, then anything but success. A
+// success whose text could not be loaded shows its code, 0.
 bool StepFailed(const Report& r) {
   const char* word = StepWord(StepOf(r));
-  static const std::string kSuccess = "Operation was successful";
-  return word && StartsWith(r.text, word) &&
-         (r.text.size() < kSuccess.size() ||
-          r.text.compare(r.text.size() - kSuccess.size(), kSuccess.size(), kSuccess) != 0);
+  return word && StartsWith(r.text, word) && !EndsWith(r.text, "Operation was successful") && !EndsWith(r.text, " (0)");
 }
 
 INT_PTR EndAfterFailureOf(const StepEnds& ends, int step) {
@@ -197,6 +293,7 @@ struct Swept {
   const std::vector<fake::PlatformCall>& calls;
   size_t index;
   RunModeFlags mode;  // as the clean run parsed it
+  bool unseen;        // nobody could see the desktop in the clean run
   const fake::PlatformCall& call() const { return calls[index]; }
   // A later call of the same message handling is one of function.
   bool Before(const char* function) const {
@@ -216,6 +313,12 @@ struct Swept {
 bool StatusLine(const Swept& s) { return StartsWith(s.call().detail, kStatusLine); }
 // The path box set to the copy: a box that still names the source is a move that did not happen.
 bool NotAfterTheCopy(const Swept& s) { return !s.After("CopyFileA"); }
+// The window station's query, in a run whose station nobody sees (the sweep's only kind of
+// unseen run): failing, it leaves the desktop counted as visible.
+bool StationFoundUnseen(const Swept& s) {
+  return s.unseen &&
+         (s.call().function == "GetProcessWindowStation" || s.call().function == "GetUserObjectInformationA");
+}
 bool NotInInstall(const Swept& s) { return s.call().handling != IDC_INSTALL; }
 bool InInstall(const Swept& s) { return s.call().handling == IDC_INSTALL; }
 bool ClearingTheWay(const Swept& s) { return InInstall(s) && s.Before("CreateServiceA"); }
@@ -223,62 +326,85 @@ bool StopBeforeRemoval(const Swept& s) { return s.call().handling == IDC_REMOVE 
 bool OpeningTheFileDialog(const Swept& s) { return s.call().handling == IDC_BROWSE && s.Before("FreeLibrary"); }
 bool UnattendedStartup(const Swept& s) {
   const RunModeFlags& m = s.mode;
-  return s.call().handling == fake::kInitDialog && (m.install || m.uninstall || m.silent || m.confirm) && !m.move;
+  return s.call().handling == fake::kInitDialog && (m.install || m.uninstall || m.silent || m.confirm || s.unseen) &&
+         !m.move;
 }
 
 const INT_PTR kFollowsReports = -100;  // the end value follows the failures that steps reported
+// An interactive run's: the user's Close gives 1; where nobody can see the desktop, 0.
+const INT_PTR kInteractiveEnd = -101;
+// As kFollowsReports, but for the run as it goes where somebody sees the desktop.
+const INT_PTR kAsSeen = -102;
+
+// What the run would end with where somebody sees it: the user is there to close the dialog.
+const StepEnds& Seen(const StepEnds& ends) { return ends.nobodyCloses ? kUserCloses : ends; }
 
 struct Exception {
   const char* functions;  // separated by blanks; "*" for any
   const char* reason;
   bool (*applies)(const Swept&) = nullptr;  // null: every call of the function
   INT_PTR end = kFollowsReports;            // or the end value that the entry receives instead
+  int effects = 0;                          // what the run may leave otherwise than the clean run, for the reason given
 };
 
 // The first row that applies decides.
+const int kAnyEffect = ENTRIES | FILES | END | RUNONCE;
 // clang-format off
 const Exception kExceptions[] = {
     // The run ends before anything could be reported.
-    {"OpenSCManagerA", "no connection: start-up's own box (none under /s), then the end with 0", nullptr, 0},
-    {"DialogBoxParamA", "no dialog could be made: nothing to report in, and the entry keeps runonce", nullptr, -1},
+    {"OpenSCManagerA", "no connection: start-up's own box (none under /s), then the end with 0", nullptr, 0,
+     kAnyEffect},
+    {"DialogBoxParamA", "no dialog could be made: nothing to report in, and the entry keeps runonce", nullptr, -1,
+     kAnyEffect},
     {"GetCurrentDirectoryA", "no directory to make a relative path whole: the too-long box refuses the line, "
-     "and no dialog runs", nullptr, 0},
+     "and no dialog runs", nullptr, 0, kAnyEffect},
+    {"*", "a desktop query that fails tells nothing: the desktop counts as visible, so the dialog shows and "
+     "waits for the user, whose Close ends with 1", StationFoundUnseen, kAsSeen, END | RUNONCE | WAITS},
     {"ProcessIdToSessionId GetProcessWindowStation GetUserObjectInformationA", "a desktop query that fails "
      "tells nothing: the desktop counts as visible and the boxes stay, as in the clean run"},
     // The settings file.
-    {"GetModuleFileNameA", "no settings file: no stored line and nothing written; the real (empty) command line runs"},
-    {"GetPrivateProfileStringA", "a read that fails answers the default, as a missing file or key does"},
-    {"WritePrivateProfileStringA", "the settings writes (the remembered path, runonce's deletion) are not looked at"},
+    {"GetModuleFileNameA", "no settings file: no stored line and nothing written; the real (empty) command line runs",
+     nullptr, kInteractiveEnd, kAnyEffect},
+    {"GetPrivateProfileStringA", "a read that fails answers the default, as a missing file or key does: the real "
+     "(empty) command line runs", nullptr, kInteractiveEnd, kAnyEffect},
+    {"WritePrivateProfileStringA", "the settings writes (the remembered path, runonce's deletion) are not looked at",
+     nullptr, kFollowsReports, RUNONCE},
     // The dialog's own controls, and the reporter's own output.
     {"LoadIconA SetClassLongA SetClassLongPtrA", "the icon is decoration: the dialog keeps its class's icon"},
     {"CheckRadioButton", "neither radio checked reads as manual startup, the preselection"},
     {"GetDlgItem", "the radios and buttons keep their state: enabling them is not looked at"},
     {"GetDlgItemTextA", "the platform empties the buffer: the box reads as empty, and a step refuses the empty "
-     "name (123)"},
+     "name (123)", nullptr, kFollowsReports, kAnyEffect},
     {"SetDlgItemTextA", "the reporter's own output: there is nothing left to report it through", StatusLine},
-    {"SetDlgItemTextA", "the path box keeps its text, and every command reads the box: they act on what it shows",
-     NotAfterTheCopy},
+    {"SetDlgItemTextA", "the path box keeps its text, and every command reads the box: they act on what it shows, "
+     "and refuse an empty box (123)", NotAfterTheCopy, kFollowsReports, kAnyEffect},
     {"LoadStringA", "the reporter's own lookup: a text it cannot load gives the fallback and the code in hexadecimal"},
     {"MessageBoxA", "the reporter's and the confirmation's own output; boxes are not looked at"},
-    {"PostMessageA", "posts are not looked at: a lost one leaves the dialog to the user, whom the loop shows it"},
-    {"EndDialog", "the dialog stays: the loop shows it, and the user closes it again"},
-    {"CloseServiceHandle LocalFree FreeLibrary", "a release's result is not read: the operation's outcome stands"},
+    {"PostMessageA", "a lost post stops the chain there and leaves the dialog to the user, whose Close ends with 1; "
+     "where nobody can see it, the run ends with 0", nullptr, kInteractiveEnd, ENTRIES | END | RUNONCE},
+    {"EndDialog", "the dialog stays: the loop shows it, and the user's Close ends with 1; the platform fails it "
+     "only for a window that is no dialog, and gives no other way to end the run", nullptr, 1,
+     END | RUNONCE | WAITS},
+    {"CloseServiceHandle", "a release's result is not read; the platform keeps a deleted entry while a handle to it "
+     "is open, and a create then meets it (1072)", nullptr, kFollowsReports, ENTRIES | END | RUNONCE},
+    {"LocalFree FreeLibrary", "a release's result is not read: the operation's outcome stands"},
     // The open-file dialog and the move.
     {"*", "an open-file dialog that cannot be had counts as cancelled: nothing changes", OpeningTheFileDialog},
     {"Wow64DisableWow64FsRedirection", "fails where there is no redirection to turn off; the copy says what matters"},
     {"Wow64RevertWow64FsRedirection", "the copy's outcome is the move's"},
     // The service calls whose failure another outcome stands for.
-    {"*", "an unattended start does not show the driver's state (a move would refuse on it)", UnattendedStartup},
+    {"*", "an unattended start, or one that nobody sees, does not show the driver's state (a move would refuse "
+     "on it)", UnattendedStartup},
     {"QueryServiceStatus", "in the status query: the driver counts as not running, the query's result stays 0",
      NotInInstall},
     {"OpenServiceA", "an entry that cannot be opened is not cleared: the create says why it cannot be made",
-     ClearingTheWay},
+     ClearingTheWay, kFollowsReports, ENTRIES | END | RUNONCE},
     {"ControlService", "the stop before the replace is not looked at: the status asked after it decides",
-     ClearingTheWay},
+     ClearingTheWay, kFollowsReports, ENTRIES | END | RUNONCE},
     {"DeleteService", "the removal before the create is not looked at: the create meets the entry (1073)",
-     ClearingTheWay},
-    {"*", "the stop before a removal under Automatic startup is not looked at: the removal decides",
-     StopBeforeRemoval},
+     ClearingTheWay, kFollowsReports, ENTRIES | END | RUNONCE},
+    {"*", "the stop before a removal under Automatic startup is not looked at: the removal decides, and the "
+     "platform keeps a running driver's entry, marked, until it stops", StopBeforeRemoval, kFollowsReports, ENTRIES},
 };
 // clang-format on
 
@@ -320,6 +446,7 @@ class FailureSweep : public FreshProcess {
     fake::user.push_back(fake::PressEscape);
     fake::user.push_back(fake::PressEscape);
     if (failAt >= 0) fake::FailCallAt(static_cast<size_t>(failAt), kInjected);
+    const size_t queued = fake::user.size();
 
     char tail[] = "";
     WinMain(reinterpret_cast<HINSTANCE>(0x400000), nullptr, tail, SW_SHOWNORMAL);
@@ -329,13 +456,17 @@ class FailureSweep : public FreshProcess {
     out.end = 0;
     for (const fake::PlatformCall& c : out.calls) {
       if (c.function == "DialogBoxParamA") out.end = c.failed ? -1 : fake::dialog.endValue;
-      if (c.failed) continue;
-      if (StartsWith(c.detail, kStatusLine))
-        out.reports.push_back(Report{c.detail.substr(strlen(kStatusLine)), c.handling});
-      if (c.function == "MessageBoxA")
-        out.reports.push_back(Report{c.detail.substr(strlen("MessageBoxA ")), c.handling});
+      // Every report, on the status line, in a box or in neither where nobody can see the
+      // desktop, goes to the debugger output once.
+      if (StartsWith(c.detail, kDebugLine))
+        out.reports.push_back(Report{c.detail.substr(strlen(kDebugLine)), c.handling});
     }
     out.runonceKept = fake::HasProfileKey(kIni, "AutoRun", "runonce");
+    out.userActed = fake::user.size() < queued;
+    for (const auto& entry : fake::services)
+      out.entries.push_back(entry.second.name + " " + entry.second.imagePath + " " +
+                            std::to_string(entry.second.startType));
+    for (const auto& file : fake::files.contents) out.files.push_back(file.first + " = " + file.second);
     return out;
   }
 };
@@ -370,14 +501,25 @@ TEST_F(FailureSweep, EveryCallOfEveryRunFailsInTurn) {
     sweeping = std::string(run.what) + ", clean";
     const Outcome clean = Execute(run, -1);
     const RunModeFlags mode = RunMode;
-    ASSERT_EQ(1, clean.end) << "every run ends well when nothing fails";
-    for (const Report& r : clean.reports) EXPECT_FALSE(StepFailed(r)) << r.text;
+    const bool unseen = DesktopUnseen;
+    ASSERT_EQ(run.cleanEnd, clean.end) << "the end value when nothing fails";
+    std::vector<std::string> failures;
+    for (const Report& r : clean.reports)
+      if (StepFailed(r) || (r.handling == fake::kInitDialog && StartsWith(r.text, "Install")))
+        failures.push_back(r.text);
+    std::string seen;
+    for (const std::string& f : failures) seen += "\n  " + f;
+    ASSERT_EQ(run.cleanFailures.size(), failures.size()) << "the failed steps when nothing fails:" << seen;
+    for (size_t i = 0; i < failures.size(); ++i)
+      EXPECT_TRUE(StartsWith(failures[i], run.cleanFailures[i])) << failures[i];
     ExpectNothingLeft(clean, nullptr);
     ExpectRunonceAsTheEntrySays(clean, nullptr);
+    EXPECT_FALSE(unseen && clean.userActed) << "waited for a person where nobody can see the desktop";
 
     for (size_t i = 0; i < clean.calls.size(); ++i) {
       const fake::PlatformCall& call = clean.calls[i];
-      if (!call.canFail) continue;
+      // A call that the scenario itself makes fail is swept by being the scenario.
+      if (!call.canFail || call.failed) continue;
       sweeping = std::string(run.what) + ", call " + std::to_string(i) + ": " + call.detail;
       SCOPED_TRACE(sweeping);
       const Outcome out = Execute(run, static_cast<long>(i));
@@ -390,7 +532,7 @@ TEST_F(FailureSweep, EveryCallOfEveryRunFailsInTurn) {
 
       ExpectNothingLeft(out, &call);
 
-      const Swept swept{clean.calls, i, mode};
+      const Swept swept{clean.calls, i, mode, unseen};
       const Exception* exception = ExceptionFor(swept);
       std::vector<Report> carrying;
       for (const Report& r : out.reports)
@@ -404,12 +546,25 @@ TEST_F(FailureSweep, EveryCallOfEveryRunFailsInTurn) {
         }
       }
 
-      INT_PTR end = 1;
-      if (exception && exception->end != kFollowsReports) {
-        end = exception->end;
-      } else {
+      // What the run did: otherwise than the clean run only for a failure reported with its
+      // own code, or for the reason of its exception.
+      const int differences = Differences(clean, out, unseen);
+      if (differences && carrying.empty()) {
+        int allowed = exception ? exception->effects : 0;
+        EXPECT_EQ(0, differences & ~allowed)
+            << "left " << EffectWords(differences & ~allowed) << " otherwise than the clean run, unreported"
+            << (exception ? std::string(", although ") + exception->reason : std::string());
+      }
+
+      const INT_PTR rule = exception ? exception->end : kFollowsReports;
+      INT_PTR end = rule;
+      if (rule == kInteractiveEnd) {
+        end = unseen ? 0 : 1;
+      } else if (rule == kFollowsReports || rule == kAsSeen) {
+        const StepEnds& ends = rule == kAsSeen ? Seen(run.ends) : run.ends;
+        end = ends.none;
         for (const Report& r : out.reports)
-          if (StepFailed(r)) end = std::min(end, EndAfterFailureOf(run.ends, StepOf(r)));
+          if (StepFailed(r)) end = std::min(end, EndAfterFailureOf(ends, StepOf(r)));
       }
       EXPECT_EQ(end, out.end) << "end value";
       ExpectRunonceAsTheEntrySays(out, &call);

@@ -111,22 +111,22 @@ struct PresentCase {
   DWORD code;
   DWORD silent;
   DWORD confirm;
-  bool statusLine;
+  const char* status;  // the status line afterwards
   bool errorBox;
   bool visibleAfter;
 };
 
 TEST(ReportResult, ChoosesStatusLineBoxAndShow) {
   const PresentCase cases[] = {
-      {"visible, failure", true, 5, 0, 0, true, false, true},
-      {"visible, success", true, 0, 0, 0, true, false, true},
-      {"visible, failure, silent and confirm", true, 5, 1, 1, true, false, true},
-      {"hidden, success", false, 0, 0, 0, false, false, false},
-      {"hidden, success, confirm", false, 0, 0, 1, false, false, false},
-      {"hidden, failure", false, 5, 0, 0, false, true, true},
-      {"hidden, failure, silent", false, 5, 1, 0, false, true, false},
-      {"hidden, failure, confirm", false, 5, 0, 1, false, true, false},
-      {"hidden, failure, silent and confirm", false, 5, 1, 1, false, true, false},
+      {"visible, failure", true, 5, 0, 0, "Install: Access denied", false, true},
+      {"visible, success", true, 0, 0, 0, "Install: Operation was successful", false, true},
+      {"visible, failure, silent and confirm", true, 5, 1, 1, "Install: Access denied", false, true},
+      {"hidden, success", false, 0, 0, 0, "", false, false},
+      {"hidden, success, confirm", false, 0, 0, 1, "", false, false},
+      {"hidden, failure", false, 5, 0, 0, "", true, true},
+      {"hidden, failure, silent", false, 5, 1, 0, "", true, false},
+      {"hidden, failure, confirm", false, 5, 0, 1, "", true, false},
+      {"hidden, failure, silent and confirm", false, 5, 1, 1, "", true, false},
   };
   for (const PresentCase& c : cases) {
     fake::Reset();
@@ -141,15 +141,7 @@ TEST(ReportResult, ChoosesStatusLineBoxAndShow) {
     };
     DialogBoxParamA(AppInstance, "IDD_DRIVER", NULL, ReportingProc, 0);
 
-    std::string status = fake::dialog.controls[IDC_STATUS].text;
-    if (c.statusLine) {
-      EXPECT_EQ(c.visible ? std::string(c.code ? "Install: Access denied" : "Install: Operation was successful")
-                          : std::string(),
-                status)
-          << c.what;
-    } else {
-      EXPECT_EQ("", status) << c.what;
-    }
+    EXPECT_EQ(c.status, fake::dialog.controls[IDC_STATUS].text) << c.what;
     ASSERT_EQ(c.errorBox ? 1u : 0u, fake::boxes.size()) << c.what;
     if (c.errorBox) {
       const fake::Box& box = fake::boxes[0];

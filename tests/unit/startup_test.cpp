@@ -5,6 +5,7 @@
 #include <string>
 
 #include "dialog_run.h"
+#include "service/service_name.h"
 
 namespace {
 
@@ -253,6 +254,97 @@ TEST_F(Startup, RefusedOrFailedMoveIsReportedAsInstallAndKeepsThePath) {
     EXPECT_FALSE(fake::files.redirectionDisabled) << c.what << ": reverted on every path";
     EXPECT_EQ(c.copied, fake::Called("Wow64RevertWow64FsRedirection")) << c.what;
   }
+}
+
+// A name that would have to be cut names another driver: no copy, and the box keeps the path.
+TEST_F(Startup, MoveOfANameOverTheLimitIsRefused) {
+  const std::string path = "C:\\" + std::string(256, 'n');  // 259 characters, a name of 256
+  Given(M, path.c_str());
+  fake::files.contents[path] = "new image";
+  User({fake::PressEscape});
+  Run();
+  EXPECT_EQ("Install: Invalid service name", Text(IDC_STATUS));
+  EXPECT_FALSE(fake::Called("CopyFileA"));
+  EXPECT_FALSE(fake::Called("OpenServiceA"));
+  EXPECT_EQ(path, Text(IDC_PATH));
+  EXPECT_EQ(path, std::string(DriverPath));
+}
+
+// Only A to Z fold, both ends included: the neighbours @ [ ` { are other characters.
+TEST_F(Startup, MoveFoldsTheCaseOfAToZAndNothingElse) {
+  struct {
+    const char* what;
+    const char* given;      // the driver path
+    const char* installed;  // the installed entry's image, or null
+    const char* copiedTo;   // or null: no copy
+    const char* status;     // the status line afterwards
+  } const cases[] = {
+      {"A and Z fold: the same path", "C:\\aZ@[`{\\drivers\\mydrv.sys", nullptr, nullptr,
+       "Driver (or service) is not installed"},
+      {"@ is not `", "C:\\Az`[`{\\drivers\\mydrv.sys", nullptr, "C:\\Az@[`{\\drivers\\mydrv.sys",
+       "Driver (or service) is not installed"},
+      {"[ is not {", "C:\\Az@{`{\\drivers\\mydrv.sys", nullptr, "C:\\Az@[`{\\drivers\\mydrv.sys",
+       "Driver (or service) is not installed"},
+      {"` is not @", "C:\\Az@[@{\\drivers\\mydrv.sys", nullptr, "C:\\Az@[`{\\drivers\\mydrv.sys",
+       "Driver (or service) is not installed"},
+      {"{ is not [", "C:\\Az@[`[\\drivers\\mydrv.sys", nullptr, "C:\\Az@[`{\\drivers\\mydrv.sys",
+       "Driver (or service) is not installed"},
+      {"image name differs in the case of A and Z", "C:\\drv\\AZaz.sys", "D:\\old\\azAZ.sys", "D:\\old\\azAZ.sys",
+       "Driver/service exists, not started"},
+      {"image name differs in @ and `", "C:\\drv\\@[.sys", "D:\\old\\`[.sys", nullptr,
+       "Install: Driver (or service) already exists"},
+      {"image name differs in [ and {", "C:\\drv\\@[.sys", "D:\\old\\@{.sys", nullptr,
+       "Install: Driver (or service) already exists"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    fake::system.systemDirectory = "C:\\Az@[`{";
+    Given(M, c.given);
+    fake::files.contents[c.given] = "new image";
+    if (c.installed) {
+      char name[PATH_BUFFER];
+      ASSERT_EQ(0u, DeriveServiceName(c.given, name));
+      fake::AddService(name, c.installed);
+    }
+    User({fake::PressEscape});
+    Run();
+    if (c.copiedTo) {
+      EXPECT_TRUE(fake::Called(std::string("CopyFileA ") + c.given + " -> " + c.copiedTo));
+      EXPECT_EQ(c.copiedTo, Text(IDC_PATH));
+    } else {
+      EXPECT_FALSE(fake::Called("CopyFileA"));
+      EXPECT_EQ(c.given, Text(IDC_PATH));
+    }
+    EXPECT_EQ(c.status, Text(IDC_STATUS));
+  }
+}
+
+// Without a settings file nothing is read: no remembered path, so nothing to query.
+TEST_F(Startup, WithoutASettingsFileThePathBoxStartsEmpty) {
+  SettingsPath[0] = 0;
+  fake::SetProfileValue(kIni, "Recent", "filename", kDriver);
+  fake::SetProfileValue("", "Recent", "filename", kDriver);
+  User({fake::PressEscape});
+  EXPECT_EQ(1, Run());
+  EXPECT_EQ("", Text(IDC_PATH));
+  EXPECT_EQ("", Text(IDC_STATUS));
+  EXPECT_FALSE(fake::Called("GetPrivateProfileStringA"));
+  EXPECT_FALSE(fake::Called("OpenServiceA"));
+  EXPECT_FALSE(fake::Called("WritePrivateProfileStringA")) << "an empty box is not remembered";
+}
+
+TEST_F(Startup, NameOverTheLimitShowsInvalidServiceName) {
+  const std::string path = "C:\\" + std::string(256, 'n');  // a name of 256 characters
+  const std::string fits = "C:\\" + std::string(255, 'n');  // 255
+  Given(NONE, path.c_str());
+  User({[&] { EXPECT_EQ("Invalid service name", Text(IDC_STATUS)) << "at start-up"; }, [&] { fake::TypePath(fits); },
+        fake::PressEnter,
+        [&] { EXPECT_EQ("Driver (or service) is not installed", Text(IDC_STATUS)) << "255 characters fit"; },
+        fake::PressEscape});
+  Run();
+  EXPECT_FALSE(fake::Called("OpenServiceA " + std::string(256, 'n')));
+  EXPECT_TRUE(fake::Called("OpenServiceA " + std::string(255, 'n')));
 }
 
 TEST_F(Startup, FailedMoveInAnInteractiveStartGoesToTheStatusLine) {

@@ -63,6 +63,10 @@ struct System {
   std::string windowsDirectory;    // GetSystemWindowsDirectoryA; default "C:\\windows"
   std::vector<BYTE> oemLeadBytes;  // GetCPInfo(CP_OEMCP): lead-byte ranges, pairs as the platform gives them
   int cpInfoCalls = 0;
+  // The ANSI code page's lead-byte ranges, pairs as above. A text that a getter cuts to its
+  // buffer (profile strings, control texts, the module path) is cut before a lead byte whose
+  // pair would not fit whole, as the platform does on a double-byte code page.
+  std::vector<BYTE> ansiLeadBytes;
   DWORD processId = 4242;  // GetCurrentProcessId
   DWORD session = 1;       // ProcessIdToSessionId of this process; 0 is the services' session
   DWORD stationFlags = 1;  // UOI_FLAGS of the process's window station; WSF_VISIBLE by default
@@ -71,6 +75,20 @@ struct System {
   std::vector<std::string> debugLines;
 };
 extern System system;
+// Code page 932 (Japanese) as both the ANSI and the OEM code page.
+void UseCodePage932();
+// The bytes of text that fit room bytes whole, on the ANSI code page.
+size_t WholeCharacters(const std::string& text, size_t room);
+
+// ---- The process entry's side (fake_system.cpp) ----
+struct Process {
+  std::string commandLine;                               // GetCommandLineA
+  DWORD startupFlags = 0;                                // GetStartupInfoA's dwFlags
+  WORD showWindow = 0;                                   // and its wShowWindow
+  HMODULE module = reinterpret_cast<HMODULE>(0x400000);  // GetModuleHandleA(NULL)
+  std::vector<UINT> exits;                               // the codes given to ExitProcess
+};
+extern Process process;
 
 // ---- Profile strings: file -> section -> key -> value (fake_system.cpp) ----
 typedef std::map<std::string, std::string, NoCase> ProfileSection;

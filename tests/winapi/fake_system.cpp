@@ -73,6 +73,7 @@ void FailNext(const std::string& function, DWORD code) { nextFailures[function].
 void FailCallAt(size_t index, DWORD code) { failuresAt[index] = code; }
 void FailNthCall(const std::string& function, int n, DWORD code) { nthFailures[function][n] = code; }
 System system;
+Process process;
 std::map<std::string, ProfileFile, NoCase> profiles;
 Files files;
 
@@ -97,6 +98,7 @@ void Reset() {
   fake::system.currentDirectory = "C:\\work";
   fake::system.systemDirectory = "C:\\windows\\system32";
   fake::system.windowsDirectory = "C:\\windows";
+  process = Process();
   profiles.clear();
   files = Files();
   SetLastError(0);
@@ -120,12 +122,34 @@ void SetProfileValue(const std::string& file, const std::string& section, const 
   profiles[file][section][key] = value;
 }
 
+void UseCodePage932() {
+  fake::system.ansiLeadBytes = {0x81, 0x9F, 0xE0, 0xFC};
+  fake::system.oemLeadBytes = {0x81, 0x9F, 0xE0, 0xFC};
+}
+
+static bool IsAnsiLeadByte(unsigned char byte) {
+  const std::vector<BYTE>& ranges = fake::system.ansiLeadBytes;
+  for (size_t i = 0; i + 1 < ranges.size(); i += 2)
+    if (byte >= ranges[i] && byte <= ranges[i + 1]) return true;
+  return false;
+}
+
+size_t WholeCharacters(const std::string& text, size_t room) {
+  size_t n = 0;
+  while (n < text.size()) {
+    size_t width = IsAnsiLeadByte(static_cast<unsigned char>(text[n])) && n + 1 < text.size() ? 2 : 1;
+    if (n + width > room) break;
+    n += width;
+  }
+  return n;
+}
+
 // Copies text into a buffer of size characters the way the platform's string getters do:
-// cut to size - 1 and always terminated. Returns the number copied.
+// cut to size - 1, on a double-byte code page before a pair that would not fit, and always
+// terminated. Returns the number copied.
 static DWORD CopyOut(const std::string& text, char* buffer, DWORD size) {
   if (size == 0) return 0;
-  DWORD n = static_cast<DWORD>(text.size());
-  if (n > size - 1) n = size - 1;
+  DWORD n = static_cast<DWORD>(WholeCharacters(text, size - 1));
   memcpy(buffer, text.data(), n);
   buffer[n] = 0;
   return n;
@@ -165,13 +189,21 @@ void WINAPI SetLastError(DWORD code) { g_lastError = code; }
 DWORD WINAPI GetModuleFileNameA(HMODULE, LPSTR buffer, DWORD size) {
   DWORD code;
   if (Failing("GetModuleFileNameA", "GetModuleFileNameA", &code)) return Failed<DWORD>(code, 0);
-  DWORD n = CopyOut(fake::system.modulePath, buffer, size);
-  if (n < fake::system.modulePath.size()) {
-    // A path that does not fit fills the buffer; the platform answers the buffer size.
-    SetLastError(ERROR_INSUFFICIENT_BUFFER);
-    return size;
+  const std::string& path = fake::system.modulePath;
+  if (size == 0) return 0;
+  if (path.size() < size) return CopyOut(path, buffer, size);
+  // A path that does not fit fills the buffer and the platform answers the buffer size. On a
+  // double-byte code page the whole characters may fall one byte short of it: Wine then answers
+  // that cut length, terminated, as if the path were whole.
+  size_t n = WholeCharacters(path, size);
+  memcpy(buffer, path.data(), n);
+  if (n < size) {
+    buffer[n] = 0;
+    return static_cast<DWORD>(n);
   }
-  return n;
+  buffer[size - 1] = 0;
+  SetLastError(ERROR_INSUFFICIENT_BUFFER);
+  return size;
 }
 
 DWORD WINAPI GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR def, LPSTR buffer, DWORD size, LPCSTR file) {
@@ -331,4 +363,28 @@ int wsprintfA(LPSTR buffer, LPCSTR format, ...) {
   int n = vsnprintf(buffer, 1024, f.c_str(), args);  // the platform's limit is 1024
   va_end(args);
   return n;
+}
+
+void WINAPI GetStartupInfoA(LPSTARTUPINFOA info) {
+  Observed("GetStartupInfoA", "");
+  memset(info, 0, sizeof(*info));
+  info->cb = sizeof(*info);
+  info->dwFlags = process.startupFlags;
+  info->wShowWindow = process.showWindow;
+}
+
+LPSTR WINAPI GetCommandLineA(void) {
+  Observed("GetCommandLineA", "");
+  return &process.commandLine[0];
+}
+
+HMODULE WINAPI GetModuleHandleA(LPCSTR name) {
+  DWORD code;
+  if (Failing("GetModuleHandleA", "", &code)) return Failed<HMODULE>(code, nullptr);
+  return name ? nullptr : process.module;
+}
+
+void WINAPI ExitProcess(UINT code) {
+  Observed("ExitProcess", "ExitProcess " + std::to_string(code));
+  process.exits.push_back(code);
 }

@@ -204,8 +204,8 @@ UINT WINAPI GetDlgItemTextA(HWND window, int id, LPSTR buffer, int size) {
     if (size > 0) buffer[0] = 0;
     return 0;
   }
-  size_t n = c->text.size();
-  if (n > static_cast<size_t>(size - 1)) n = size - 1;
+  // Cut as the platform cuts: on a double-byte code page before a pair that would not fit.
+  size_t n = WholeCharacters(c->text, static_cast<size_t>(size - 1));
   memcpy(buffer, c->text.data(), n);
   buffer[n] = 0;
   return static_cast<UINT>(n);

@@ -105,7 +105,7 @@ bool RemoveService(const std::string& name, DWORD ms) {
 void RemoveServicesStartingWith(const std::string& prefix) {
   SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
   if (!manager) return;
-  std::vector<BYTE> buffer(64 * 1024);
+  std::vector<BYTE> buffer(size_t{64} * 1024);
   DWORD needed = 0, count = 0, resume = 0;
   std::vector<std::string> names;
   BOOL more;

@@ -3,7 +3,8 @@
 // call is swept as soon as the program makes it. Each failing run must not crash, must leave no
 // service handle, block, library or redirection behind, must report the failure through the one
 // reporter with its own code (or not, where the rules say so: the table of exceptions below), and
-// must end, and keep or delete runonce, as the chain and entry tables say. Only GetCPInfo is out
+// must end, and keep or delete runonce, as the chain and entry tables say. A chain's lock on the
+// driver's name is released by every run, whatever failed. Only GetCPInfo is out
 // of reach, being read once per process; it has a case of its own at the end.
 #include <gtest/gtest.h>
 
@@ -244,7 +245,8 @@ const Exception kExceptions[] = {
     {"MessageBoxA", "the reporter's and the confirmation's own output; boxes are not looked at"},
     {"PostMessageA", "posts are not looked at: a lost one leaves the dialog to the user, whom the loop shows it"},
     {"EndDialog", "the dialog stays: the loop shows it, and the user closes it again"},
-    {"CloseServiceHandle LocalFree FreeLibrary", "a release's result is not read: the operation's outcome stands"},
+    {"CloseServiceHandle LocalFree FreeLibrary ReleaseMutex CloseHandle",
+     "a release's result is not read: the operation's outcome stands"},
     // The open-file dialog and the move.
     {"*", "an open-file dialog that cannot be had counts as cancelled: nothing changes", OpeningTheFileDialog},
     {"Wow64DisableWow64FsRedirection", "fails where there is no redirection to turn off; the copy says what matters"},
@@ -336,7 +338,14 @@ void ExpectNothingLeft(const Outcome& out, const fake::PlatformCall* failed) {
   EXPECT_EQ(failing("LocalFree") ? 1 : 0, fake::LiveAllocations()) << "configuration buffers";
   EXPECT_EQ(failing("FreeLibrary") ? 1 : 0, fake::files.loadedLibraries) << "libraries";
   EXPECT_EQ(failing("Wow64RevertWow64FsRedirection"), fake::files.redirectionDisabled) << "redirection";
+  EXPECT_EQ(failing("CloseHandle") ? 1 : 0, fake::OpenMutexHandleCount()) << "lock handles";
+  EXPECT_EQ(failing("ReleaseMutex") ? "Global\\Tavrin.MYDRV" : "", fake::MutexOwnedHere()) << "lock";
   EXPECT_FALSE(fake::abandoned) << "the run did not end";
+}
+
+// A chain that cannot take its lock ends with its first step, as after a failure of its last.
+bool TakingTheLock(const fake::PlatformCall& call) {
+  return call.function == "CreateMutexExA" || call.function == "WaitForSingleObject";
 }
 
 // runonce goes exactly when the dialog ended with more than 0, in a run that has its settings file.
@@ -392,6 +401,7 @@ TEST_F(FailureSweep, EveryCallOfEveryRunFailsInTurn) {
       } else {
         for (const Report& r : out.reports)
           if (StepFailed(r)) end = std::min(end, EndAfterFailureOf(run.ends, r.handling));
+        if (TakingTheLock(call)) end = EndAfterFailureOf(run.ends, mode.install ? IDC_START : IDC_REMOVE);
       }
       EXPECT_EQ(end, out.end) << "end value";
       ExpectRunonceAsTheEntrySays(out, &call);

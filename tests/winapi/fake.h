@@ -152,7 +152,8 @@ struct Box {
   std::string text;
   std::string caption;
   UINT type;
-  bool dialogVisible;  // whether the dialog was visible when the box opened
+  bool dialogVisible;    // whether the dialog was visible when the box opened
+  std::string lockHeld;  // the mutex this process owned while the box stood, or ""
 };
 extern std::vector<Box> boxes;
 // While a box is open it pumps the posted queue, as the platform's nested loop does.

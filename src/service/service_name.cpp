@@ -7,7 +7,7 @@
 static unsigned char OemLeadBytes[256];
 static bool OemLeadBytesRead;
 
-static const unsigned char* OemLeadByteTable() {
+const unsigned char* OemLeadByteTable() {
   if (!OemLeadBytesRead) {
     OemLeadBytesRead = true;
     CPINFO info;

@@ -13,5 +13,8 @@ enum { MAX_SERVICE_NAME = 255 };
 // Returns 0 otherwise.
 DWORD DeriveServiceName(const char* path, char (&name)[PATH_BUFFER]);
 
+// The OEM code page's lead bytes (256 entries, non-zero for a lead byte), read once on first use.
+const unsigned char* OemLeadByteTable();
+
 // The same with an explicit lead-byte table (256 entries, non-zero for a lead byte).
 DWORD DeriveServiceNameWith(const char* path, char (&name)[PATH_BUFFER], const unsigned char* leadBytes);

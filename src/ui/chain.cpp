@@ -37,6 +37,8 @@ const ChainRow kChain[] = {
     {kInstalledText, GATE_INSTALL_SWITCH, IDC_START, 0},         // the install chain's last step
     {nullptr, GATE_UNINSTALL_SWITCH, IDC_STOP, IDC_REMOVE},      // Remove follows Stop
     {kRemovedText, GATE_UNINSTALL_SWITCH, IDC_REMOVE, 0},        // the uninstall chain's last step
+    {nullptr, GATE_INSTALL_SWITCH, CHAIN_NO_LOCK, 0},            // no lock: the chain ends with its first step
+    {nullptr, GATE_UNINSTALL_SWITCH, CHAIN_NO_LOCK, 0},
 };
 
 bool GateHolds(Gate gate, const RunModeFlags& mode, bool autoStart) {

@@ -9,6 +9,9 @@
 
 // The step that start-up stands for in the table: it opens a chain.
 enum { CHAIN_STARTUP = 0 };
+// The step that opens a chain, when it could not take the lock of the driver's name: the chain
+// ends there, as after a failed last step, and never goes on without the lock.
+enum { CHAIN_NO_LOCK = 1 };
 
 // A confirmation text holds a name of the longest length whole: 40 characters besides the name.
 enum { CONFIRM_BUFFER = 40 + MAX_SERVICE_NAME + 1 };
@@ -35,7 +38,7 @@ ResultCode InstallChainResult();
 // and the user then needs the visible dialog. The reporter shows the dialog by this answer.
 bool FailureStopsChain(const RunModeFlags& mode);
 
-// What follows step (CHAIN_STARTUP, IDC_INSTALL, IDC_START, IDC_STOP or IDC_REMOVE) once it has
+// What follows step (CHAIN_STARTUP, CHAIN_NO_LOCK, IDC_INSTALL, IDC_START, IDC_STOP or IDC_REMOVE) once it has
 // run and been reported. autoStart: the Install step created the service with automatic start.
 // result: the step's own outcome (0 for start-up). installResult: the outcome of the latest
 // Install step, which the install chain's Start step answers for too: a start of an entry that

@@ -8,6 +8,7 @@
 #include "base/text.h"
 #include "resource.h"
 #include "service/service_control.h"
+#include "service/service_lock.h"
 #include "ui/chain.h"
 #include "ui/path_box.h"
 #include "ui/report.h"
@@ -48,8 +49,12 @@ void ShowDriverStatus(HWND dialog) {
 // comes last, so a box that the report opened never runs a chain step inside its own loop.
 void FinishStep(HWND dialog, WORD step, bool autoStart, ResultCode result, const char* name) {
   ChainOutcome outcome = NextChainStep(step, RunMode, autoStart, result, InstallChainResult());
-  // A lost post stops the chain here, and where nobody can see the dialog nobody would close it.
-  if (outcome.post && !PostMessageA(dialog, WM_COMMAND, outcome.post, 0) && DesktopUnseen) EndDialog(dialog, 0);
+  // A lost post stops the chain here: its hold on the driver ends, and where nobody can see the
+  // dialog nobody would close it.
+  if (outcome.post && !PostMessageA(dialog, WM_COMMAND, outcome.post, 0)) {
+    ReleaseServiceLock();
+    if (DesktopUnseen) EndDialog(dialog, 0);
+  }
   if (outcome.confirmation) {
     char text[CONFIRM_BUFFER];  // whole for a name of MAX_SERVICE_NAME characters
     wsprintfA(text, outcome.confirmation, name);
@@ -60,10 +65,31 @@ void FinishStep(HWND dialog, WORD step, bool autoStart, ResultCode result, const
   if (outcome.stopped && DesktopUnseen) EndDialog(dialog, 0);
 }
 
+// The lock goes as soon as the chain has nothing more to do on the driver, before the step's
+// report: a box, or the dialog that a stopped chain leaves open, waits for a person.
+void ReleaseAtChainEnd(WORD step, bool autoStart, ResultCode result) {
+  if (!NextChainStep(step, RunMode, autoStart, result, InstallChainResult()).post) ReleaseServiceLock();
+}
+
+// The step that opens an unattended chain takes the lock of the driver's name before it acts,
+// waiting for another run's chain to end. Only while the dialog is hidden: a person's clicks
+// need it shown, and take no lock. Without the lock the step fails with its code and the chain
+// ends. True when the step has thus ended.
+bool Unlocked(HWND dialog, WORD step, const char* name) {
+  if (step != NextChainStep(CHAIN_STARTUP, RunMode, false, 0).post || IsWindowVisible(dialog)) return false;
+  ResultCode result = TakeServiceLock(name);
+  if (!result) return false;
+  if (step == IDC_INSTALL) LastInstallResult = result;
+  ReportResult(dialog, step, result, name);
+  FinishStep(dialog, CHAIN_NO_LOCK, false, result, name);
+  return true;
+}
+
 // A path box or a name that does not fit: nothing is done, and the refusal is the step's outcome.
 bool Refused(HWND dialog, WORD step, ResultCode refusal, bool autoStart, const char* name) {
   if (!refusal) return false;
   if (step == IDC_INSTALL) LastInstallResult = refusal;
+  ReleaseAtChainEnd(step, autoStart, refusal);
   ReportResult(dialog, step, refusal, name);
   FinishStep(dialog, step, autoStart, refusal, name);
   return true;
@@ -73,11 +99,13 @@ void InstallStep(HWND dialog) {
   char name[PATH_BUFFER];
   bool autoStart = RunMode.install || IsDlgButtonChecked(dialog, IDC_AUTOMATIC) != BST_UNCHECKED;
   if (Refused(dialog, IDC_INSTALL, GetServiceName(dialog, DriverPath, name), autoStart, name)) return;
+  if (Unlocked(dialog, IDC_INSTALL, name)) return;
   // An entry of the same name goes first when it is a driver that has stopped; anything else
   // stays, and the create then says why it cannot be made.
   ResultCode result = RunMode.install ? ClearWayForDriver(name) : 0;
   if (result == 0) result = InstallDriver(DriverPath, name, autoStart ? SERVICE_AUTO_START : SERVICE_DEMAND_START);
   LastInstallResult = result;
+  ReleaseAtChainEnd(IDC_INSTALL, autoStart, result);
   ReportResult(dialog, IDC_INSTALL, result, name);
   if (result == 0) EnableStartupChoice(dialog, FALSE);
   FinishStep(dialog, IDC_INSTALL, autoStart, result, name);
@@ -87,7 +115,9 @@ void InstallStep(HWND dialog) {
 void OperationStep(HWND dialog, WORD step, ResultCode (*operation)(const char* serviceName)) {
   char name[PATH_BUFFER];
   if (Refused(dialog, step, GetServiceName(dialog, DriverPath, name), false, name)) return;
+  if (Unlocked(dialog, step, name)) return;
   ResultCode result = operation(name);
+  ReleaseAtChainEnd(step, false, result);
   ReportResult(dialog, step, result, name);
   FinishStep(dialog, step, false, result, name);
 }
@@ -98,6 +128,7 @@ void RemoveStep(HWND dialog) {
   // An automatic-start driver may be running; the removal says what matters.
   if (IsDlgButtonChecked(dialog, IDC_AUTOMATIC) != BST_UNCHECKED) StopDriver(name);
   ResultCode result = RemoveDriver(name);
+  ReleaseAtChainEnd(IDC_REMOVE, false, result);
   ReportResult(dialog, IDC_REMOVE, result, name);
   if (result == 0) EnableStartupChoice(dialog, TRUE);
   FinishStep(dialog, IDC_REMOVE, false, result, name);

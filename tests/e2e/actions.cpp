@@ -252,26 +252,56 @@ Run::~Run() {
   CloseHandle(process.hProcess);
 }
 
-RunPtr StartProgram(const std::string& exe, const std::string& args, const std::string& currentDir) {
-  RunPtr run = std::make_shared<Run>();
-  run->commandLine = "\"" + exe + "\"" + (args.empty() ? "" : " " + args);
+namespace {
+
+// Creates the process of one run (suspended when asked); 0 or the error of the last attempt.
+DWORD CreateRun(Run& run, const std::string& exe, const std::string& args, const std::string& currentDir, DWORD flags,
+                std::string* dirUsed) {
+  run.commandLine = "\"" + exe + "\"" + (args.empty() ? "" : " " + args);
   std::string dir = currentDir;
   if (dir.empty()) dir = exe.substr(0, exe.find_last_of('\\'));
-  std::vector<char> line(run->commandLine.begin(), run->commandLine.end());
+  *dirUsed = dir;
+  std::vector<char> line(run.commandLine.begin(), run.commandLine.end());
   line.push_back(0);
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
   DWORD error = 0;
   for (int attempt = 0; attempt < 2; ++attempt) {
     SetLastError(0xdeadbeef);
-    if (CreateProcessA(exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &startup,
-                       &run->process))
-      return run;
+    if (CreateProcessA(exe.c_str(), line.data(), nullptr, nullptr, FALSE, flags, nullptr, dir.c_str(), &startup,
+                       &run.process))
+      return 0;
     error = GetLastError();
     if (error != ERROR_INTERNAL_ERROR) break;
     // Wine's rare failure to map a new process's shared memory: a moment later it maps.
     Sleep(100);
   }
+  return error;
+}
+
+}  // namespace
+
+std::vector<RunPtr> StartTogether(const std::vector<Launch>& launches) {
+  std::vector<RunPtr> runs;
+  for (const Launch& launch : launches) {
+    RunPtr run = std::make_shared<Run>();
+    std::string dir;
+    DWORD error = CreateRun(*run, launch.exe, launch.args, "", CREATE_SUSPENDED, &dir);
+    if (error)
+      Abort(__FILE__, __LINE__, Format("starting %s suspended failed with %lu", run->commandLine.c_str(), error));
+    runs.push_back(run);
+  }
+  for (const RunPtr& run : runs)
+    REQUIRE(ResumeThread(run->process.hThread) != static_cast<DWORD>(-1), "resuming %s failed with %lu",
+            run->commandLine.c_str(), GetLastError());
+  return runs;
+}
+
+RunPtr StartProgram(const std::string& exe, const std::string& args, const std::string& currentDir) {
+  RunPtr run = std::make_shared<Run>();
+  std::string dir;
+  DWORD error = CreateRun(*run, exe, args, currentDir, 0, &dir);
+  if (!error) return run;
   Abort(__FILE__, __LINE__, Format("starting %s in %s failed with %lu", run->commandLine.c_str(), dir.c_str(), error));
 }
 
@@ -542,6 +572,32 @@ Watched WatchRun(Run& run, AtDialog atDialog, DWORD ms) {
           }
         }
         return false;
+      },
+      ms);
+  return seen;
+}
+
+std::vector<Watched> WatchRuns(const std::vector<RunPtr>& runs, DWORD ms) {
+  std::vector<Watched> seen(runs.size());
+  WaitUntil(
+      [&] {
+        bool all = true;
+        for (size_t i = 0; i < runs.size(); ++i) {
+          Watched& w = seen[i];
+          if (w.ended || w.dialogShown) continue;
+          if (HasExited(*runs[i])) {
+            w.ended = true;
+            continue;
+          }
+          all = false;
+          if (HWND box = FindBox(*runs[i])) {
+            w.boxes.push_back(BoxText(box));
+            DismissBox(box);
+          } else if (HWND dialog = FindDialog(*runs[i])) {
+            w.dialogShown = IsWindowVisible(dialog) != FALSE;
+          }
+        }
+        return all;
       },
       ms);
   return seen;

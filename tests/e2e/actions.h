@@ -79,6 +79,13 @@ bool ListenToDebugOutput();
 // Every line the process with this id wrote since the listener started, in order.
 std::vector<std::string> DebugLines(const Run& run);
 
+// Runs started at one moment, as engines or retries on one machine start them: each is created
+// suspended, then all are let go together. Each launch is an executable and its command tail.
+struct Launch {
+  std::string exe, args;
+};
+std::vector<RunPtr> StartTogether(const std::vector<Launch>& launches);
+
 // Top-level windows of the run. Boxes and the dialog are both of the dialog class "#32770".
 HWND FindBox(const Run& run);     // a visible box captioned "Tavrin"
 HWND FindDialog(const Run& run);  // the dialog "TAVRIN", shown or not
@@ -159,6 +166,11 @@ struct Watched {
   std::vector<std::string> boxes;
 };
 Watched WatchRun(Run& run, AtDialog atDialog, DWORD ms = DEFAULT_WAIT_MS);
+
+// What each of several runs showed until all had ended: every box of any run is recorded and
+// dismissed as soon as it stands, so that no run waits on a box while others wait on it. A run
+// whose dialog comes onto the screen is no longer watched. Gives one Watched per run, in order.
+std::vector<Watched> WatchRuns(const std::vector<RunPtr>& runs, DWORD ms = DEFAULT_WAIT_MS);
 
 // A run that should go on to its end from here without showing anything: no box, no dialog,
 // exit code 0. Each failure names what was seen.

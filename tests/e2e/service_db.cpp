@@ -1,5 +1,6 @@
 #include "service_db.h"
 
+#include <cstring>
 #include <vector>
 
 #include "actions.h"
@@ -102,12 +103,23 @@ bool RemoveService(const std::string& name, DWORD ms) {
   return WaitUntil([&] { return ReadService(name).error == ERROR_SERVICE_DOES_NOT_EXIST; }, ms);
 }
 
-void RemoveServicesStartingWith(const std::string& prefix) {
+DWORD MarkedForDeletion(const std::string& name) {
+  OpenedService opened(name, SERVICE_CHANGE_CONFIG);
+  if (!opened.service) return opened.error;
+  SetLastError(0xdeadbeef);
+  if (ChangeServiceConfigA(opened.service, SERVICE_NO_CHANGE, SERVICE_NO_CHANGE, SERVICE_NO_CHANGE, nullptr, nullptr,
+                           nullptr, nullptr, nullptr, nullptr, nullptr))
+    return 0;
+  DWORD error = GetLastError();
+  return error == ERROR_SERVICE_MARKED_FOR_DELETE ? 1 : error;
+}
+
+std::vector<std::string> ServicesStartingWith(const std::string& prefix) {
+  std::vector<std::string> names;
   SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
-  if (!manager) return;
+  if (!manager) return names;
   std::vector<BYTE> buffer(size_t{64} * 1024);
   DWORD needed = 0, count = 0, resume = 0;
-  std::vector<std::string> names;
   BOOL more;
   do {
     more = !EnumServicesStatusA(manager, SERVICE_DRIVER, SERVICE_STATE_ALL,
@@ -116,11 +128,15 @@ void RemoveServicesStartingWith(const std::string& prefix) {
            GetLastError() == ERROR_MORE_DATA;
     ENUM_SERVICE_STATUSA* services = reinterpret_cast<ENUM_SERVICE_STATUSA*>(buffer.data());
     for (DWORD i = 0; i < count; ++i)
-      if (std::string(services[i].lpServiceName).compare(0, prefix.size(), prefix) == 0)
+      if (_strnicmp(services[i].lpServiceName, prefix.c_str(), prefix.size()) == 0)
         names.push_back(services[i].lpServiceName);
   } while (more && count);
   CloseServiceHandle(manager);
-  for (const std::string& name : names) RemoveService(name, 2000);
+  return names;
+}
+
+void RemoveServicesStartingWith(const std::string& prefix) {
+  for (const std::string& name : ServicesStartingWith(prefix)) RemoveService(name, 2000);
 }
 
 DWORD WaitServiceState(const std::string& name, DWORD state, DWORD ms) {

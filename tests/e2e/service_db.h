@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace e2e {
 
@@ -29,6 +30,13 @@ DWORD SetStartType(const std::string& name, DWORD startType);
 // Stops and deletes the entry, then waits until it is gone (a stopping driver keeps its entry
 // until its host lets it go). Returns whether it is gone.
 bool RemoveService(const std::string& name, DWORD ms = 30000);
+
+// Whether the entry is marked for deletion: a change of nothing is refused with 1072 then. 0 when
+// it is not, 1 when it is, or the error that kept the question from being asked.
+DWORD MarkedForDeletion(const std::string& name);
+
+// The driver entries whose names start with prefix, compared without regard to case.
+std::vector<std::string> ServicesStartingWith(const std::string& prefix);
 
 // Removes every driver entry whose name starts with prefix.
 void RemoveServicesStartingWith(const std::string& prefix);

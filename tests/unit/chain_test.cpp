@@ -72,6 +72,12 @@ TEST(NextChainStep, FollowsTheChainTable) {
       {"remove fails under confirm: no box", IDC_REMOVE, U | C, false, 1060, 0, 0, nullptr},
       {"remove without uninstall", IDC_REMOVE, I | C, false, 0, OPEN, 0, nullptr},
       {"remove pressed later under install and uninstall", IDC_REMOVE, I | U, false, 0, 0, 1, nullptr},
+      // A chain whose first step could not take the lock ends there, failed, never going on.
+      {"no lock for install, chain stops", CHAIN_NO_LOCK, I, false, WAIT_TIMEOUT, OPEN, 0, nullptr},
+      {"no lock for install under silent", CHAIN_NO_LOCK, I | S, false, WAIT_TIMEOUT, 0, 0, nullptr},
+      {"no lock for install under confirm: no box", CHAIN_NO_LOCK, I | C, false, 5, 0, 0, nullptr},
+      {"no lock for uninstall under silent", CHAIN_NO_LOCK, U | S, false, WAIT_TIMEOUT, 0, 0, nullptr},
+      {"no lock for uninstall, chain stops", CHAIN_NO_LOCK, U, false, 5, OPEN, 0, nullptr},
       // Commands outside the table take no part in a chain.
       {"browse", IDC_BROWSE, I | U | S | C, true, 0, OPEN, 0, nullptr},
   };

@@ -7,7 +7,8 @@
 // service entries, the files, the end value, runonce) may differ from the clean run's only when
 // the failure was reported with its own code, or an exception's row gives the reason. The runs
 // include some that fail when nothing else does. Only GetCPInfo is out of reach, being read once
-// per process; it has a case of its own at the end.
+// per process; it has a case of its own at the end. A chain's lock on the driver's name is released by
+// every run, whatever failed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -387,7 +388,7 @@ const Exception kExceptions[] = {
      END | RUNONCE | WAITS},
     {"CloseServiceHandle", "a release's result is not read; the platform keeps a deleted entry while a handle to it "
      "is open, and a create then meets it (1072)", nullptr, kFollowsReports, ENTRIES | END | RUNONCE},
-    {"LocalFree FreeLibrary", "a release's result is not read: the operation's outcome stands"},
+    {"LocalFree FreeLibrary ReleaseMutex CloseHandle", "a release's result is not read: the operation's outcome stands"},
     // The open-file dialog and the move.
     {"*", "an open-file dialog that cannot be had counts as cancelled: nothing changes", OpeningTheFileDialog},
     {"Wow64DisableWow64FsRedirection", "fails where there is no redirection to turn off; the copy says what matters"},
@@ -485,7 +486,14 @@ void ExpectNothingLeft(const Outcome& out, const fake::PlatformCall* failed) {
   EXPECT_EQ(failing("LocalFree") ? 1 : 0, fake::LiveAllocations()) << "configuration buffers";
   EXPECT_EQ(failing("FreeLibrary") ? 1 : 0, fake::files.loadedLibraries) << "libraries";
   EXPECT_EQ(failing("Wow64RevertWow64FsRedirection"), fake::files.redirectionDisabled) << "redirection";
+  EXPECT_EQ(failing("CloseHandle") ? 1 : 0, fake::OpenMutexHandleCount()) << "lock handles";
+  EXPECT_EQ(failing("ReleaseMutex") ? "Global\\Tavrin.MYDRV" : "", fake::MutexOwnedHere()) << "lock";
   EXPECT_FALSE(fake::abandoned) << "the run did not end";
+}
+
+// A chain that cannot take its lock ends with its first step, as after a failure of its last.
+bool TakingTheLock(const fake::PlatformCall& call) {
+  return call.function == "CreateMutexExA" || call.function == "WaitForSingleObject";
 }
 
 // runonce goes exactly when the dialog ended with more than 0, in a run that has its settings file.
@@ -565,6 +573,7 @@ TEST_F(FailureSweep, EveryCallOfEveryRunFailsInTurn) {
         end = ends.none;
         for (const Report& r : out.reports)
           if (StepFailed(r)) end = std::min(end, EndAfterFailureOf(ends, StepOf(r)));
+        if (TakingTheLock(call)) end = EndAfterFailureOf(ends, mode.install ? IDC_START : IDC_REMOVE);
       }
       EXPECT_EQ(end, out.end) << "end value";
       ExpectRunonceAsTheEntrySays(out, &call);

@@ -8,6 +8,7 @@
 
 #include "base/globals.h"
 #include "fake.h"
+#include "service/service_lock.h"
 
 class FreshProcess : public ::testing::Test {
  protected:
@@ -18,5 +19,7 @@ class FreshProcess : public ::testing::Test {
     memset(SettingsPath, 0, sizeof SettingsPath);
     AppInstance = reinterpret_cast<HINSTANCE>(0x400000);
     ScmHandle = nullptr;
+    DesktopUnseen = false;
+    ServiceLock = nullptr;
   }
 };

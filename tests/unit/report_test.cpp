@@ -131,6 +131,7 @@ TEST(ReportResult, ChoosesStatusLineBoxAndShow) {
   for (const PresentCase& c : cases) {
     fake::Reset();
     RunMode = RunModeFlags();
+    DesktopUnseen = false;
     RunMode.silent = c.silent;
     RunMode.confirm = c.confirm;
     g_whileOpen = [&](HWND dialog) {
@@ -157,6 +158,7 @@ TEST(ReportResult, ChoosesStatusLineBoxAndShow) {
 TEST(ReportResult, ShowsTheDialogOnlyAfterTheBox) {
   fake::Reset();
   RunMode = RunModeFlags();
+  DesktopUnseen = false;
   g_whileOpen = [](HWND dialog) {
     fake::calls.clear();
     ReportResult(dialog, IDC_START, 1058, "mydrv");

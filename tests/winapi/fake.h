@@ -176,7 +176,8 @@ struct Box {
   std::string text;
   std::string caption;
   UINT type;
-  bool dialogVisible;  // whether the dialog was visible when the box opened
+  bool dialogVisible;    // whether the dialog was visible when the box opened
+  std::string lockHeld;  // the mutex this process owned while the box stood, or ""
 };
 extern std::vector<Box> boxes;
 // While a box is open it pumps the posted queue, as the platform's nested loop does.
@@ -191,6 +192,39 @@ struct OpenFile {
   std::string choice;       // the full path picked
 };
 extern OpenFile openFile;
+
+// ---- Named mutexes (fake_sync.cpp) ----
+// The machine's named mutexes, by name, compared with regard to case as the platform compares
+// object names. This process has one thread. Another process may hold a mutex; what it does once
+// this process waits for it is scripted. A mutex stays here after its last handle has gone, so
+// that a test sees how it was left.
+//
+//   fake::mutexes["Global\\Tavrin.MYDRV"].other = fake::Mutex::RELEASES;  // held by another run
+//   EXPECT_EQ(fake::OpenMutexHandleCount(), 0);                          // every handle closed
+//   EXPECT_FALSE(fake::mutexes["Global\\Tavrin.MYDRV"].ownedHere);      // and released
+//
+// Calls go to fake::calls as "CreateMutexExA <name> <flags> <access>", "WaitForSingleObject
+// <name> <ms>", "ReleaseMutex <name>" and "CloseHandle <name>" ("?" for a handle not open).
+struct Mutex {
+  enum Other {
+    NONE,      // no other process holds it
+    RELEASES,  // another run holds it and releases it while this process waits
+    DIES,      // another run holds it and ends without releasing it: the wait finds it abandoned
+    KEEPS,     // another run holds it past any wait
+  };
+  Other other = NONE;
+  std::function<void()> otherRun;  // what the other run does to the machine before it lets go
+  // The rights this process's account may open it with: all, unless another account made it.
+  DWORD grantedAccess = MUTEX_ALL_ACCESS;
+  bool ownedHere = false;
+  int recursion = 0;
+  int openHandles = 0;       // this process's handles
+  std::vector<DWORD> waits;  // the timeout of each of this process's waits
+};
+extern std::map<std::string, Mutex> mutexes;
+int OpenMutexHandleCount();
+// A name of any mutex that this process owns now, or "" when it owns none.
+std::string MutexOwnedHere();
 
 // ---- Service database (fake_services.cpp, fake_services.h) ----
 void ResetServices();

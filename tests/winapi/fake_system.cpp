@@ -89,7 +89,8 @@ int CallIndex(const std::string& prefix) {
   return -1;
 }
 
-void ResetUi();  // fake_ui.cpp
+void ResetUi();    // fake_ui.cpp
+void ResetSync();  // fake_sync.cpp
 
 void Reset() {
   ResetCalls();
@@ -103,6 +104,7 @@ void Reset() {
   files = Files();
   SetLastError(0);
   ResetUi();
+  ResetSync();
   ResetServices();
 }
 

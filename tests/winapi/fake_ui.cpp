@@ -186,7 +186,7 @@ BOOL WINAPI EndDialog(HWND window, INT_PTR result) {
 int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   DWORD code;
   if (Failing("MessageBoxA", std::string("MessageBoxA ") + text, &code)) return Failed(code, 0);
-  boxes.push_back(Box{owner, text, caption ? caption : "", type, dialog.visible});
+  boxes.push_back(Box{owner, text, caption ? caption : "", type, dialog.visible, MutexOwnedHere()});
   // The box's own loop dispatches whatever is posted to the dialog while it is open.
   Pump();
   return IDOK;

@@ -71,20 +71,6 @@ void ReleaseAtChainEnd(WORD step, bool autoStart, ResultCode result) {
   if (!NextChainStep(step, RunMode, autoStart, result, InstallChainResult()).post) ReleaseServiceLock();
 }
 
-// The step that opens an unattended chain takes the lock of the driver's name before it acts,
-// waiting for another run's chain to end. Only while the dialog is hidden: a person's clicks
-// need it shown, and take no lock. Without the lock the step fails with its code and the chain
-// ends. True when the step has thus ended.
-bool Unlocked(HWND dialog, WORD step, const char* name) {
-  if (step != NextChainStep(CHAIN_STARTUP, RunMode, false, 0).post || IsWindowVisible(dialog)) return false;
-  ResultCode result = TakeServiceLock(name);
-  if (!result) return false;
-  if (step == IDC_INSTALL) LastInstallResult = result;
-  ReportResult(dialog, step, result, name);
-  FinishStep(dialog, CHAIN_NO_LOCK, false, result, name);
-  return true;
-}
-
 // A path box or a name that does not fit: nothing is done, and the refusal is the step's outcome.
 bool Refused(HWND dialog, WORD step, ResultCode refusal, bool autoStart, const char* name) {
   if (!refusal) return false;
@@ -99,7 +85,6 @@ void InstallStep(HWND dialog) {
   char name[PATH_BUFFER];
   bool autoStart = RunMode.install || IsDlgButtonChecked(dialog, IDC_AUTOMATIC) != BST_UNCHECKED;
   if (Refused(dialog, IDC_INSTALL, GetServiceName(dialog, DriverPath, name), autoStart, name)) return;
-  if (Unlocked(dialog, IDC_INSTALL, name)) return;
   // An entry of the same name goes first when it is a driver that has stopped; anything else
   // stays, and the create then says why it cannot be made.
   ResultCode result = RunMode.install ? ClearWayForDriver(name) : 0;
@@ -115,7 +100,6 @@ void InstallStep(HWND dialog) {
 void OperationStep(HWND dialog, WORD step, ResultCode (*operation)(const char* serviceName)) {
   char name[PATH_BUFFER];
   if (Refused(dialog, step, GetServiceName(dialog, DriverPath, name), false, name)) return;
-  if (Unlocked(dialog, step, name)) return;
   ResultCode result = operation(name);
   ReleaseAtChainEnd(step, false, result);
   ReportResult(dialog, step, result, name);
@@ -160,6 +144,17 @@ void Close(HWND dialog) {
 }
 
 }  // namespace
+
+bool LockChain(HWND dialog, WORD step) {
+  char name[PATH_BUFFER];
+  if (GetServiceName(dialog, DriverPath, name)) return true;  // no driver to act on: the step refuses
+  ResultCode result = TakeServiceLock(name);
+  if (!result) return true;
+  if (step == IDC_INSTALL) LastInstallResult = result;
+  ReportResult(dialog, step, result, name);
+  FinishStep(dialog, CHAIN_NO_LOCK, false, result, name);
+  return false;
+}
 
 INT_PTR HandleCommand(HWND dialog, WORD command) {
   switch (command) {

@@ -4,7 +4,9 @@
 #include "base/settings.h"
 #include "resource.h"
 #include "service/service_control.h"
+#include "service/service_lock.h"
 #include "ui/chain.h"
+#include "ui/commands.h"
 #include "ui/move.h"
 #include "ui/status_refresh.h"
 
@@ -50,7 +52,11 @@ void StartDialog(HWND dialog) {
     return;
   }
 
+  ChainOutcome first = NextChainStep(CHAIN_STARTUP, RunMode, false, 0);
   if (DriverPath[0]) {
+    // A chain holds its driver's lock from before it first looks at the entry, so that another
+    // run's chain never acts between this run's look, its move and its steps.
+    if (first.post && !LockChain(dialog, first.post)) return;
     char name[PATH_BUFFER];
     DriverEntry entry;
     ResultCode status = RefreshDriverStatus(dialog, interactive, name, &entry);
@@ -58,10 +64,9 @@ void StartDialog(HWND dialog) {
   }
 
   // Posted last: a box that reported the move runs its own loop and must find no chain step
-  // waiting. The modal loop handles the post once start-up has returned.
-  ChainOutcome first = NextChainStep(CHAIN_STARTUP, RunMode, false, 0);
-  // Without a chain, or with its first step lost, the loop would now show the dialog and wait
-  // for a person.
+  // waiting. The modal loop handles the post once start-up has returned. Without a chain, or
+  // with its first step lost, the loop would now show the dialog and wait for a person.
   bool chainPosted = first.post && PostMessageA(dialog, WM_COMMAND, first.post, 0);
+  if (first.post && !chainPosted) ReleaseServiceLock();
   if (!chainPosted && DesktopUnseen) EndDialog(dialog, 0);
 }

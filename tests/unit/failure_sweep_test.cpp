@@ -325,10 +325,15 @@ bool InInstall(const Swept& s) { return s.call().handling == IDC_INSTALL; }
 bool ClearingTheWay(const Swept& s) { return InInstall(s) && s.Before("CreateServiceA"); }
 bool StopBeforeRemoval(const Swept& s) { return s.call().handling == IDC_REMOVE && s.Before("OpenServiceA"); }
 bool OpeningTheFileDialog(const Swept& s) { return s.call().handling == IDC_BROWSE && s.Before("FreeLibrary"); }
+// A chain that cannot take its lock ends with its first step, as after a failure of its last.
+bool TakingTheLock(const fake::PlatformCall& call) {
+  return call.function == "CreateMutexExA" || call.function == "WaitForSingleObject";
+}
+// Start-up's look at the driver, which a chain's lock at start-up is not.
 bool UnattendedStartup(const Swept& s) {
   const RunModeFlags& m = s.mode;
   return s.call().handling == fake::kInitDialog && (m.install || m.uninstall || m.silent || m.confirm || s.unseen) &&
-         !m.move;
+         !m.move && !TakingTheLock(s.call());
 }
 
 const INT_PTR kFollowsReports = -100;  // the end value follows the failures that steps reported
@@ -489,11 +494,6 @@ void ExpectNothingLeft(const Outcome& out, const fake::PlatformCall* failed) {
   EXPECT_EQ(failing("CloseHandle") ? 1 : 0, fake::OpenMutexHandleCount()) << "lock handles";
   EXPECT_EQ(failing("ReleaseMutex") ? "Global\\Tavrin.MYDRV" : "", fake::MutexOwnedHere()) << "lock";
   EXPECT_FALSE(fake::abandoned) << "the run did not end";
-}
-
-// A chain that cannot take its lock ends with its first step, as after a failure of its last.
-bool TakingTheLock(const fake::PlatformCall& call) {
-  return call.function == "CreateMutexExA" || call.function == "WaitForSingleObject";
 }
 
 // runonce goes exactly when the dialog ended with more than 0, in a run that has its settings file.

@@ -142,12 +142,12 @@ TEST_F(ServiceLockRun, AChainWaitsForTheOtherRunThenDoesItsOwnOnWhatItFinds) {
     Lock().grantedAccess = c.grantedAccess;
     EXPECT_EQ(1, Run());
     EXPECT_EQ(std::vector<DWORD>{SERVICE_LOCK_WAIT_MS}, Lock().waits);
-    // The wait came before the clearing step touched anything.
-    std::vector<std::string> install;
-    for (const fake::PlatformCall& call : fake::platformCalls)
-      if (call.handling == IDC_INSTALL) install.push_back(call.function);
-    auto wait = std::find(install.begin(), install.end(), "WaitForSingleObject");
-    EXPECT_LT(wait, std::find(install.begin(), install.end(), "OpenServiceA"));
+    // The wait came at start-up, before the run first looked at the entry.
+    std::vector<std::string> calls;
+    for (const fake::PlatformCall& call : fake::platformCalls) calls.push_back(call.function);
+    auto wait = std::find(calls.begin(), calls.end(), "WaitForSingleObject");
+    EXPECT_LT(wait, std::find(calls.begin(), calls.end(), "OpenServiceA"));
+    EXPECT_EQ(fake::kInitDialog, fake::platformCalls[wait - calls.begin()].handling);
     EXPECT_TRUE(BoxTexts().empty());
     const fake::Service* s = fake::FindService("mydrv");
     ASSERT_NE(nullptr, s);
@@ -187,11 +187,9 @@ TEST_F(ServiceLockRun, ALockNotHadFailsTheFirstStepAndEndsTheChain) {
     User({fake::PressEscape});
     EXPECT_EQ(c.end, Run());
     EXPECT_EQ(std::vector<std::string>{c.box}, BoxTexts());
-    // Nothing was done to the driver, and no second step ran.
-    EXPECT_FALSE(fake::Called("ControlService") || fake::Called("DeleteService") || fake::Called("CreateServiceA") ||
-                 fake::Called("StartServiceA"));
-    std::string first = std::to_string(c.switches & I ? IDC_INSTALL : IDC_STOP);
-    EXPECT_EQ(c.end == 1 ? first + " 2" : first, CommandsHandled());
+    // Nothing was done to the driver, nor even looked at, and no step ran: the user's Close alone.
+    EXPECT_FALSE(fake::Called("OpenServiceA") || fake::Called("CreateServiceA"));
+    EXPECT_EQ(c.end == 1 ? "2" : "", CommandsHandled());
     EXPECT_EQ(before.at("mydrv").state, fake::services.at("mydrv").state);
     ExpectReleased();
   }

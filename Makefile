@@ -4,7 +4,7 @@ JOBS := $(shell nproc)
 MAKEFLAGS += --no-print-directory
 
 .PHONY: build unit fuzz resources e2e test run bench clean
-.PHONY: clang format format-check tidy dist dist-check screenshot
+.PHONY: clang format format-check tidy shellcheck pyflakes dist dist-check screenshot
 
 # Both executables, into dist/x86/Tavrin.exe and dist/x64/Tavrin.exe. The build time is the
 # commit's unless SOURCE_DATE_EPOCH says otherwise, so a build of the commit that a release was
@@ -46,6 +46,8 @@ layers:
 test:
 	scripts/bootstrap
 	$(MAKE) layers
+	$(MAKE) shellcheck
+	$(MAKE) pyflakes
 	$(MAKE) build
 	$(MAKE) unit
 	$(MAKE) fuzz FUZZ_SECONDS=$$(( $(FUZZ_SECONDS) > 30 ? $(FUZZ_SECONDS) : 30 ))
@@ -84,11 +86,26 @@ format:
 format-check:
 	clang-format --dry-run --Werror $(FORMAT_FILES)
 
-# The program code as the 64-bit clang build compiles it, over the real Windows headers.
+# The program code and the tests, each as the build that compiles it; fails on any finding.
 tidy:
-	@[ -f build/clang-x64/compile_commands.json ] || cmake --preset clang-x64 >/dev/null
-	@ls src/*/*.cpp | xargs -P$(JOBS) -n1 clang-tidy --quiet -p build/clang-x64 2>/dev/null
-	@echo "clang-tidy: src/ is clean"
+	scripts/tidy
+
+# The tree's files, committed or new, whose first line matches the pattern: scripts by their
+# shebang (or shellcheck's own line in a script that is only sourced), so a new one is checked too.
+TREE_FILES = git ls-files --cached --others --exclude-standard
+first_line = $(shell $(TREE_FILES) | xargs -r awk 'FNR == 1 { if (/$(1)/) print FILENAME; nextfile }')
+SHELL_SCRIPTS = $(call first_line,^(\#!.*bash|\# shellcheck shell=bash))
+PYTHON_SCRIPTS = $(sort $(call first_line,^\#!.*python) $(shell $(TREE_FILES) -- '*.py'))
+
+# Every bash script; a sourced file is followed from the script that sources it.
+shellcheck:
+	shellcheck --external-sources --source-path=SCRIPTDIR $(SHELL_SCRIPTS)
+	@echo "shellcheck: $(words $(SHELL_SCRIPTS)) scripts are clean"
+
+# Every Python script, for names that are unused or undefined.
+pyflakes:
+	pyflakes3 $(PYTHON_SCRIPTS)
+	@echo "pyflakes: $(words $(PYTHON_SCRIPTS)) scripts are clean"
 
 # dist/Tavrin-VERSION.zip and dist/SHA256SUMS; two runs on one commit give the same bytes.
 # With SIGN_CERT and SIGN_KEY (and SIGN_TIMESTAMP_URL for an RFC 3161 time stamp) both

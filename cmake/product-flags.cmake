@@ -3,17 +3,12 @@
 # the start-up from tavrin_runtime, so that a change here reaches them too.
 enable_language(RC)
 
-if(CMAKE_SIZEOF_VOID_P EQUAL 8)
-  set(TAVRIN_ARCH x64)
-else()
-  set(TAVRIN_ARCH x86)
-endif()
-
 add_library(tavrin_flags INTERFACE)
-target_include_directories(tavrin_flags INTERFACE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/res)
+target_link_libraries(tavrin_flags INTERFACE tavrin_warnings)
+target_include_directories(tavrin_flags INTERFACE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/res)
 target_compile_options(tavrin_flags INTERFACE
-  $<$<COMPILE_LANGUAGE:CXX>:-Os -fno-exceptions -fno-rtti -ffunction-sections -Wall -Wextra
-    -ffile-prefix-map=${CMAKE_SOURCE_DIR}/=>)
+  $<$<COMPILE_LANGUAGE:CXX>:-Os -fno-exceptions -fno-rtti -ffunction-sections
+    -ffile-prefix-map=${PROJECT_SOURCE_DIR}/=>)
 # x86 unwinds nothing: without exceptions its .eh_frame is dead weight. x64 keeps its unwind
 # data, which the system's own stack walking and exception dispatch need there.
 if(TAVRIN_ARCH STREQUAL x86)
@@ -39,33 +34,35 @@ add_library(tavrin_runtime OBJECT ${TAVRIN_RUNTIME_SOURCES})
 target_link_libraries(tavrin_runtime PRIVATE tavrin_flags)
 # Or the compiler would turn their loops into calls of themselves (clang does not under -fno-builtin;
 # gcc needs its own switch too).
-set_property(SOURCE ${CMAKE_SOURCE_DIR}/src/base/libc.cpp APPEND PROPERTY
+set_property(SOURCE ${TAVRIN_LIBC_SOURCE} APPEND PROPERTY
   COMPILE_OPTIONS -fno-builtin $<$<CXX_COMPILER_ID:GNU>:-fno-tree-loop-distribute-patterns>)
 # Ordinary objects, outside the link-time unit: the code generator emits calls of memcpy and
 # memset of its own after that unit has decided what to keep, and the entry is what keeps
 # WinMain, and with it everything else, alive.
 set_property(SOURCE ${TAVRIN_RUNTIME_SOURCES} APPEND PROPERTY COMPILE_OPTIONS $<$<CXX_COMPILER_ID:GNU>:-fno-lto>)
 
-# The resources, for the product and for the reference that shows the same dialog.
-set(TAVRIN_RC ${CMAKE_SOURCE_DIR}/res/tavrin.rc)
+# The resources, for the product and for the reference that shows the same dialog. A target that
+# compiles them searches the generated headers first.
+set(TAVRIN_RC ${PROJECT_SOURCE_DIR}/res/tavrin.rc)
 # windres reads these through the script, which CMake's dependency scan does not follow.
 set_property(SOURCE ${TAVRIN_RC} APPEND PROPERTY OBJECT_DEPENDS
-  ${CMAKE_SOURCE_DIR}/res/resource.h
-  ${CMAKE_SOURCE_DIR}/res/messages.def
-  ${CMAKE_SOURCE_DIR}/res/tavrin.ico
+  ${PROJECT_SOURCE_DIR}/res/resource.h
+  ${PROJECT_SOURCE_DIR}/res/messages.def
+  ${PROJECT_SOURCE_DIR}/res/tavrin.ico
   ${TAVRIN_GENERATED}/version.h
   ${TAVRIN_GENERATED}/tavrin.manifest)
 
 add_executable(Tavrin ${TAVRIN_SOURCES} ${TAVRIN_RC})
 # No comdlg32: the browse loads it when it is needed.
 target_link_libraries(Tavrin PRIVATE tavrin_flags tavrin_runtime kernel32 user32 advapi32)
+target_include_directories(Tavrin BEFORE PRIVATE ${TAVRIN_GENERATED})
 
 # The shipped copy carries the build time in its version block. It is written on every build,
 # so the date always follows the SOURCE_DATE_EPOCH of the latest build.
 find_program(TAVRIN_PYTHON NAMES python3 HINTS /usr/bin REQUIRED)
-set(TAVRIN_DIST ${CMAKE_SOURCE_DIR}/dist/${TAVRIN_ARCH}/Tavrin.exe)
+set(TAVRIN_DIST ${PROJECT_SOURCE_DIR}/dist/${TAVRIN_ARCH}/Tavrin.exe)
 add_custom_target(dist ALL
-  COMMAND ${TAVRIN_PYTHON} ${CMAKE_SOURCE_DIR}/scripts/stamp-version-date $<TARGET_FILE:Tavrin> ${TAVRIN_DIST}
+  COMMAND ${TAVRIN_PYTHON} ${PROJECT_SOURCE_DIR}/scripts/stamp-version-date $<TARGET_FILE:Tavrin> ${TAVRIN_DIST}
   DEPENDS Tavrin
   COMMENT "Stamping the build time into dist/${TAVRIN_ARCH}/Tavrin.exe"
   VERBATIM)

@@ -1,6 +1,6 @@
 # The version is written once, in project(). The version block's header and the manifest are made
-# from it into the build tree, which the resource script's include path searches before res/.
-set(TAVRIN_GENERATED ${CMAKE_BINARY_DIR}/generated)
+# from it into the build tree; the targets that compile the resource script search it before res/.
+set(TAVRIN_GENERATED ${PROJECT_BINARY_DIR}/generated)
 
 # Windows versions have four parts; project() gives the fourth only when it is written.
 if(PROJECT_VERSION_TWEAK STREQUAL "")
@@ -11,20 +11,18 @@ endif()
 set(TAVRIN_VERSION_FOUR
   ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}.${TAVRIN_VERSION_BUILD})
 
-configure_file(${CMAKE_SOURCE_DIR}/res/version.h.in ${TAVRIN_GENERATED}/version.h @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/res/version.h.in ${TAVRIN_GENERATED}/version.h @ONLY)
 
 if(WIN32)
   # The dependency must name the executable's own architecture or the loader refuses it. CR LF
   # line ends, as Windows' own tools write a manifest.
-  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  if(TAVRIN_ARCH STREQUAL x64)
     set(TAVRIN_MANIFEST_ARCH amd64)
     set(TAVRIN_MANIFEST_DEPENDENCY_ARCH amd64)
   else()
     set(TAVRIN_MANIFEST_ARCH X86)
     set(TAVRIN_MANIFEST_DEPENDENCY_ARCH x86)
   endif()
-  configure_file(${CMAKE_SOURCE_DIR}/res/tavrin.manifest.in ${TAVRIN_GENERATED}/tavrin.manifest
+  configure_file(${PROJECT_SOURCE_DIR}/res/tavrin.manifest.in ${TAVRIN_GENERATED}/tavrin.manifest
     @ONLY NEWLINE_STYLE CRLF)
 endif()
-
-include_directories(BEFORE ${TAVRIN_GENERATED})

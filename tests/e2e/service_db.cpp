@@ -118,7 +118,7 @@ std::vector<std::string> ServicesStartingWith(const std::string& prefix) {
   std::vector<std::string> names;
   SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
   if (!manager) return names;
-  std::vector<BYTE> buffer(64 * 1024);
+  std::vector<BYTE> buffer(size_t{64} * 1024);
   DWORD needed = 0, count = 0, resume = 0;
   BOOL more;
   do {

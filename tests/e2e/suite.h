@@ -68,7 +68,9 @@ void Note(const std::string& line);
 // The name of the case now running, as it is printed.
 const std::string& CurrentCase();
 
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// mingw's own printf family (what vsnprintf is in C++), which knows %zu and %llu; plain printf
+// would check against the system C runtime's.
+std::string Format(const char* format, ...) __attribute__((format(__MINGW_PRINTF_FORMAT, 1, 2)));
 // A text with its control characters spelled out, so a difference in a line feed shows.
 std::string Quote(const std::string& text);
 

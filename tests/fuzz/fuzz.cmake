@@ -6,15 +6,13 @@ if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   message(FATAL_ERROR "The fuzz targets need clang: configure with the fuzz preset")
 endif()
 
-# Any sanitizer report ends the run as a crash that libFuzzer keeps.
-set(TAVRIN_FUZZ_SANITIZE -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
-
-file(GLOB TAVRIN_FUZZ_FAKES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/winapi/*.cpp)
+file(GLOB TAVRIN_FUZZ_FAKES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/winapi/*.cpp)
 list(SORT TAVRIN_FUZZ_FAKES)
 add_library(tavrin_fuzz_core STATIC ${TAVRIN_SOURCES} ${TAVRIN_FUZZ_FAKES})
 target_include_directories(tavrin_fuzz_core BEFORE PUBLIC ${TAVRIN_NATIVE_INCLUDES})
-target_compile_options(tavrin_fuzz_core PUBLIC -Wall -Wextra -g -fsanitize=fuzzer-no-link ${TAVRIN_FUZZ_SANITIZE})
-target_link_options(tavrin_fuzz_core PUBLIC ${TAVRIN_FUZZ_SANITIZE})
+# Any sanitizer report ends the run as a crash that libFuzzer keeps.
+target_link_libraries(tavrin_fuzz_core PUBLIC tavrin_warnings tavrin_sanitizers)
+target_compile_options(tavrin_fuzz_core PUBLIC -g -fsanitize=fuzzer-no-link)
 
 file(GLOB TAVRIN_FUZZ_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
 list(SORT TAVRIN_FUZZ_SOURCES)
@@ -23,7 +21,7 @@ foreach(source ${TAVRIN_FUZZ_SOURCES})
   # One target per file, named as its seed folder under tests/fuzz/corpus.
   get_filename_component(target ${source} NAME_WE)
   add_executable(fuzz_${target} ${source})
-  set_target_properties(fuzz_${target} PROPERTIES OUTPUT_NAME ${target} RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+  set_target_properties(fuzz_${target} PROPERTIES OUTPUT_NAME ${target} RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
   target_link_libraries(fuzz_${target} PRIVATE tavrin_fuzz_core)
   target_link_options(fuzz_${target} PRIVATE -fsanitize=fuzzer)
   list(APPEND TAVRIN_FUZZ_TARGETS fuzz_${target})

@@ -8,7 +8,8 @@
 #include "fuzz_support.h"
 
 #define LIBC_NAME(name) own_##name
-#include "base/libc.cpp"
+// The source itself, so that its functions compile under the names above beside the host's own.
+#include "base/libc.cpp"  // NOLINT(bugprone-suspicious-include)
 
 namespace {
 

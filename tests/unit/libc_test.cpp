@@ -5,7 +5,7 @@
 #include <cstring>
 
 #define LIBC_NAME(name) own_##name
-#include "base/libc.cpp"
+#include "base/libc.cpp"  // NOLINT(bugprone-suspicious-include)
 
 namespace {
 

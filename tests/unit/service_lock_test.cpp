@@ -231,7 +231,7 @@ TEST_F(ServiceLockRun, IsReleasedBeforeAnyEndOfTheChain) {
     SetUp();
     Given(c.switches, kDriver);
     c.machine();
-    User({[this] { EXPECT_EQ("", fake::MutexOwnedHere()) << "the dialog waits for a person"; }, fake::PressEscape});
+    User({[] { EXPECT_EQ("", fake::MutexOwnedHere()) << "the dialog waits for a person"; }, fake::PressEscape});
     EXPECT_EQ(c.end, Run());
     std::vector<std::string> locks;
     for (const fake::Box& b : fake::boxes) locks.push_back(b.lockHeld);

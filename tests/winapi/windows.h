@@ -34,14 +34,16 @@ typedef const char* LPCSTR;
 typedef DWORD* LPDWORD;
 typedef BYTE* LPBYTE;
 
-typedef struct HWND__* HWND;
-typedef struct HINSTANCE__* HINSTANCE;
+// Distinct handle types, as the platform's; the tags lack its double underscores, which only the
+// implementation may use.
+typedef struct HWND_* HWND;
+typedef struct HINSTANCE_* HINSTANCE;
 typedef HINSTANCE HMODULE;
-typedef struct HICON__* HICON;
-typedef struct SC_HANDLE__* SC_HANDLE;
+typedef struct HICON_* HICON;
+typedef struct SC_HANDLE_* SC_HANDLE;
 typedef void* HANDLE;
 typedef void* HLOCAL;
-typedef struct HWINSTA__* HWINSTA;
+typedef struct HWINSTA_* HWINSTA;
 
 #ifndef TRUE
 #define TRUE 1
@@ -94,7 +96,7 @@ typedef struct tagUSEROBJECTFLAGS {
 #define WAIT_TIMEOUT 258L
 #define WAIT_FAILED 0xFFFFFFFF
 #define INFINITE 0xFFFFFFFF
-typedef struct _SECURITY_ATTRIBUTES {
+typedef struct SECURITY_ATTRIBUTES {
   DWORD nLength;
   LPVOID lpSecurityDescriptor;
   BOOL bInheritHandle;
@@ -104,7 +106,7 @@ typedef struct _SECURITY_ATTRIBUTES {
 #define CP_OEMCP 1
 #define MAX_LEADBYTES 12
 #define MAX_DEFAULTCHAR 2
-typedef struct _cpinfo {
+typedef struct CPINFO {
   UINT MaxCharSize;
   BYTE DefaultChar[MAX_DEFAULTCHAR];
   BYTE LeadByte[MAX_LEADBYTES];
@@ -164,7 +166,7 @@ typedef struct _cpinfo {
 #define SERVICE_STOP_PENDING 0x00000003
 #define SERVICE_RUNNING 0x00000004
 
-typedef struct _SERVICE_STATUS {
+typedef struct SERVICE_STATUS {
   DWORD dwServiceType;
   DWORD dwCurrentState;
   DWORD dwControlsAccepted;
@@ -174,7 +176,7 @@ typedef struct _SERVICE_STATUS {
   DWORD dwWaitHint;
 } SERVICE_STATUS, *LPSERVICE_STATUS;
 
-typedef struct _QUERY_SERVICE_CONFIGA {
+typedef struct QUERY_SERVICE_CONFIGA {
   DWORD dwServiceType;
   DWORD dwStartType;
   DWORD dwErrorControl;
@@ -189,7 +191,7 @@ typedef struct _QUERY_SERVICE_CONFIGA {
 // Process start-up
 #define STARTF_USESHOWWINDOW 0x00000001
 #define SW_SHOWDEFAULT 10
-typedef struct _STARTUPINFOA {
+typedef struct STARTUPINFOA {
   DWORD cb;
   LPSTR lpReserved;
   LPSTR lpDesktop;

@@ -7,6 +7,8 @@
 #include "base/globals.h"
 #include "service/driver_status.h"
 
+SC_HANDLE ScmHandle;
+
 void OpenServiceManager() { ScmHandle = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS); }
 
 void CloseServiceManager() {

@@ -2,8 +2,8 @@
 // lead bytes, so that a trail byte equal to '\\', '/' or '.' is never taken for a separator.
 #include "service/service_name.h"
 
-// The OEM code page does not change while the program runs: its lead bytes are read once, on the
-// first name derived, and kept.
+// Run-wide: the OEM code page does not change while the program runs, so its lead bytes are read
+// once, on the first name derived, and kept for the rest of the run.
 static unsigned char OemLeadBytes[256];
 static bool OemLeadBytesRead;
 

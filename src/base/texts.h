@@ -1,12 +1,13 @@
 // Every text the user reads that is not in the message catalogue (res/messages.def), kept here
-// beside it, so that adding or rewording one touches one file. Defined here, not only declared,
-// so that the checks that keep a text whole in its buffer can take its size.
+// beside it, so that adding or rewording one touches one file (and texts.cpp). A text whose size
+// a check takes, to keep it whole in its buffer, is defined here; the others in texts.cpp, so
+// that a text used in two files is one copy.
 #pragma once
 
 #include "base/desktop.h"
 
 // Caption of every message box.
-constexpr char kAppCaption[] = "Tavrin";
+extern const char kAppCaption[];
 
 // The answer to "/?".
 constexpr char kUsageText[] =
@@ -20,10 +21,10 @@ constexpr char kUsageText[] =
 static_assert(DEBUG_LINE_PREFIX + sizeof kUsageText <= DEBUG_LINE_BUFFER, "usage text cut in the debugger line");
 
 // Why a path is refused rather than cut: on the command line, in a stored line, in the path box.
-constexpr char kPathTooLongText[] = "Driver path is too long (at most 259 characters)";
+extern const char kPathTooLongText[];
 
 // Start-up could not open the Service Control Manager.
-constexpr char kNoConnectionText[] = "Can't connect to service control manager";
+extern const char kNoConnectionText[];
 
 // The success boxes of the chains under confirm: wsprintfA formats of the service name.
 constexpr char kInstalledText[] = "The driver \"%s\" was successfully installed";
@@ -31,4 +32,4 @@ constexpr char kRemovedText[] = "The driver \"%s\" was successfully removed";
 
 // The file dialog's filter: pairs of text and pattern; the literal's own terminator is the zero
 // that ends the list.
-constexpr char kDriverFilter[] = "Kernel drivers (*.sys)\0*.sys\0All files (*.*)\0*.*\0";
+extern const char kDriverFilter[];

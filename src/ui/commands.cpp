@@ -97,11 +97,11 @@ void InstallStep(HWND dialog) {
 }
 
 // Start and Stop: the one operation on the driver that the box names, its report, what follows.
-void OperationStep(HWND dialog, WORD step, ResultCode (*operation)(const char* serviceName)) {
+void OperationStep(HWND dialog, WORD step) {
   char name[PATH_BUFFER];
   if (ReportRefusalAndFinish(dialog, step, GetServiceName(dialog, DriverPath, name), SERVICE_DEMAND_START, name))
     return;
-  ResultCode result = operation(name);
+  ResultCode result = step == IDC_START ? StartDriver(name) : StopDriver(name);
   ReleaseAtChainEnd(step, SERVICE_DEMAND_START, result);
   ReportResult(dialog, step, result, name);
   FinishStep(dialog, step, SERVICE_DEMAND_START, result, name);
@@ -175,10 +175,10 @@ INT_PTR HandleCommand(HWND dialog, WORD command) {
       InstallStep(dialog);
       return FALSE;
     case IDC_START:
-      OperationStep(dialog, IDC_START, StartDriver);
+      OperationStep(dialog, IDC_START);
       return FALSE;
     case IDC_STOP:
-      OperationStep(dialog, IDC_STOP, StopDriver);
+      OperationStep(dialog, IDC_STOP);
       return FALSE;
     case IDC_REMOVE:
       RemoveStep(dialog);

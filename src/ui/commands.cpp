@@ -45,8 +45,7 @@ void ShowDriverStatus(HWND dialog) {
 
 // After a step's operation and its report: post its successor, or confirm and end. The post
 // comes last, so a box that the report opened never runs a chain step inside its own loop.
-void FinishStep(HWND dialog, WORD step, DWORD startType, ResultCode result, const char* name) {
-  ChainOutcome outcome = NextChainStep(step, RunMode, startType, result, InstallChainResult());
+void FinishStep(HWND dialog, const ChainOutcome& outcome, const char* name) {
   // A lost post stops the chain here: its hold on the driver ends, and where nobody can see the
   // dialog nobody would close it.
   if (outcome.post && !PostMessageA(dialog, WM_COMMAND, outcome.post, 0)) {
@@ -63,10 +62,15 @@ void FinishStep(HWND dialog, WORD step, DWORD startType, ResultCode result, cons
   if (outcome.stopped && DesktopUnseen) EndDialog(dialog, 0);
 }
 
-// The lock goes as soon as the chain has nothing more to do on the driver, before the step's
-// report: a box, or the dialog that a stopped chain leaves open, waits for a person.
-void ReleaseAtChainEnd(WORD step, DWORD startType, ResultCode result) {
-  if (!NextChainStep(step, RunMode, startType, result, InstallChainResult()).post) ReleaseServiceLock();
+// What every step does once its operation has answered. The lock goes as soon as the chain has
+// nothing more to do on the driver, before the report: a box, or the dialog that a stopped chain
+// leaves open, waits for a person. A new entry fixes the start type, a removed one frees it.
+void EndStep(HWND dialog, WORD step, DWORD startType, ResultCode result, const char* name) {
+  ChainOutcome outcome = NextChainStep(step, RunMode, startType, result, InstallChainResult());
+  if (!outcome.post) ReleaseServiceLock();
+  ReportResult(dialog, step, result, name);
+  if (result == 0 && (step == IDC_INSTALL || step == IDC_REMOVE)) EnableStartupChoice(dialog, step == IDC_REMOVE);
+  FinishStep(dialog, outcome, name);
 }
 
 // A path box or a name that does not fit: nothing is done, and the refusal is the step's outcome,
@@ -74,9 +78,7 @@ void ReleaseAtChainEnd(WORD step, DWORD startType, ResultCode result) {
 bool ReportRefusalAndFinish(HWND dialog, WORD step, ResultCode refusal, DWORD startType, const char* name) {
   if (!refusal) return false;
   if (step == IDC_INSTALL) LastInstallResult = refusal;
-  ReleaseAtChainEnd(step, startType, refusal);
-  ReportResult(dialog, step, refusal, name);
-  FinishStep(dialog, step, startType, refusal, name);
+  EndStep(dialog, step, startType, refusal, name);
   return true;
 }
 
@@ -90,34 +92,19 @@ void InstallStep(HWND dialog) {
   ResultCode result = RunMode.install ? ClearWayForDriver(name) : 0;
   if (result == 0) result = InstallDriver(DriverPath, name, startType);
   LastInstallResult = result;
-  ReleaseAtChainEnd(IDC_INSTALL, startType, result);
-  ReportResult(dialog, IDC_INSTALL, result, name);
-  if (result == 0) EnableStartupChoice(dialog, FALSE);
-  FinishStep(dialog, IDC_INSTALL, startType, result, name);
+  EndStep(dialog, IDC_INSTALL, startType, result, name);
 }
 
-// Start and Stop: the one operation on the driver that the box names, its report, what follows.
-void OperationStep(HWND dialog, WORD step) {
+// Start, Stop and Remove: the one operation on the driver that the box names, its report, what
+// follows.
+void ServiceStep(HWND dialog, WORD step) {
   char name[PATH_BUFFER];
   if (ReportRefusalAndFinish(dialog, step, GetServiceName(dialog, DriverPath, name), SERVICE_DEMAND_START, name))
     return;
-  ResultCode result = step == IDC_START ? StartDriver(name) : StopDriver(name);
-  ReleaseAtChainEnd(step, SERVICE_DEMAND_START, result);
-  ReportResult(dialog, step, result, name);
-  FinishStep(dialog, step, SERVICE_DEMAND_START, result, name);
-}
-
-void RemoveStep(HWND dialog) {
-  char name[PATH_BUFFER];
-  if (ReportRefusalAndFinish(dialog, IDC_REMOVE, GetServiceName(dialog, DriverPath, name), SERVICE_DEMAND_START, name))
-    return;
   // An automatic-start driver may be running; the removal says what matters.
-  if (ChosenStartType(dialog) == SERVICE_AUTO_START) StopDriver(name);
-  ResultCode result = RemoveDriver(name);
-  ReleaseAtChainEnd(IDC_REMOVE, SERVICE_DEMAND_START, result);
-  ReportResult(dialog, IDC_REMOVE, result, name);
-  if (result == 0) EnableStartupChoice(dialog, TRUE);
-  FinishStep(dialog, IDC_REMOVE, SERVICE_DEMAND_START, result, name);
+  if (step == IDC_REMOVE && ChosenStartType(dialog) == SERVICE_AUTO_START) StopDriver(name);
+  ResultCode result = step == IDC_START ? StartDriver(name) : step == IDC_STOP ? StopDriver(name) : RemoveDriver(name);
+  EndStep(dialog, step, SERVICE_DEMAND_START, result, name);
 }
 
 void Browse(HWND dialog) {
@@ -154,7 +141,7 @@ bool LockChain(HWND dialog, WORD step) {
   if (!result) return true;
   if (step == IDC_INSTALL) LastInstallResult = result;
   ReportResult(dialog, step, result, name);
-  FinishStep(dialog, CHAIN_NO_LOCK, SERVICE_DEMAND_START, result, name);
+  FinishStep(dialog, NextChainStep(CHAIN_NO_LOCK, RunMode, SERVICE_DEMAND_START, result, InstallChainResult()), name);
   return false;
 }
 
@@ -175,13 +162,9 @@ INT_PTR HandleCommand(HWND dialog, WORD command) {
       InstallStep(dialog);
       return FALSE;
     case IDC_START:
-      OperationStep(dialog, IDC_START);
-      return FALSE;
     case IDC_STOP:
-      OperationStep(dialog, IDC_STOP);
-      return FALSE;
     case IDC_REMOVE:
-      RemoveStep(dialog);
+      ServiceStep(dialog, command);
       return FALSE;
     case IDC_BROWSE:
       Browse(dialog);

@@ -24,12 +24,12 @@ struct ChainOutcome {
   INT_PTR endValue;
 };
 
-// Run-wide, like the run's state, but set only by the ui layer: the latest Install step's outcome
-// in this dialog, for the install chain's last step: set by start-up to "nothing installed yet"
-// and by every Install step.
+// Run-wide, and set by this layer alone: the latest Install step's outcome in this dialog, for
+// the install chain's last step: set by start-up to "nothing installed yet" and by every Install
+// step.
 extern ResultCode LastInstallResult;
-// Run-wide: the move's outcome at start-up, 0 without the move switch: a driver that is not in its place
-// makes the install chain a failure, whatever Install and Start answer.
+// Run-wide: the move's outcome at start-up, 0 without the move switch: a driver that is not in its
+// place makes the install chain a failure, whatever Install and Start answer.
 extern ResultCode LastMoveResult;
 // What the install chain's last step answers for besides its own outcome: the move's failure,
 // else the latest Install step's outcome.

@@ -43,7 +43,7 @@ void StartDialog(HWND dialog) {
   // A path from the command line wins over the remembered one.
   if (!DriverPath[0]) ReadSetting("Recent", "filename", DriverPath);
   SetDlgItemTextA(dialog, IDC_PATH, DriverPath);
-  CheckRadioButton(dialog, IDC_MANUAL, IDC_AUTOMATIC, IDC_MANUAL);
+  ResetStartupChoice(dialog);
 
   OpenServiceManager();
   if (!ScmHandle) {

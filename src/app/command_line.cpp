@@ -5,16 +5,7 @@
 #include "base/desktop.h"
 #include "base/globals.h"
 #include "base/text.h"
-
-const char UsageText[] =
-    "Usage: TAVRIN [options] [driver filename]\n\n"
-    "Options:\n"
-    "\t/i\tinstall and start a driver\n"
-    "\t/u\tstop and remove a driver\n"
-    "\t/c\tconfirm operation (on success)\n"
-    "\t/s\tno message boxes on error\n"
-    "\t/m\tmove driver to installation directory";
-static_assert(DEBUG_LINE_PREFIX + sizeof UsageText <= DEBUG_LINE_BUFFER, "usage text cut in the debugger line");
+#include "base/texts.h"
 
 namespace {
 
@@ -34,13 +25,8 @@ bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 // one-character token included, is taken from the current directory.
 bool IsRelative(const char* token) { return token[0] != '\\' && token[1] != ':'; }
 
-}  // namespace
-
-int RefuseLongPath() {
-  ShowBox(NULL, PathTooLongText, MB_ICONERROR);
-  return 0;
-}
-
+// Makes a path token absolute against currentDirectory, unless it starts with a backslash or has
+// a colon as its second character. Returns false when the result would not fit in 259 characters.
 bool ComposeDriverPath(const char* token, const char* currentDirectory, char* out, size_t outSize) {
   size_t length = 0;
   if (outSize) out[0] = 0;
@@ -49,6 +35,13 @@ bool ComposeDriverPath(const char* token, const char* currentDirectory, char* ou
   fits = fits && AppendWhole(out, outSize, length, token);
   if (!fits && outSize) out[0] = 0;
   return fits;
+}
+
+}  // namespace
+
+int RefuseLongPath() {
+  ShowBox(NULL, kPathTooLongText, MB_ICONERROR);
+  return 0;
 }
 
 int ParseCommandLine(const char* line) {
@@ -76,7 +69,7 @@ int ParseCommandLine(const char* line) {
       continue;
     }
     if (strcmp(token, "/?") == 0 || strcmp(token, "-?") == 0) {
-      ShowBox(NULL, UsageText, MB_ICONINFORMATION);
+      ShowBox(NULL, kUsageText, MB_ICONINFORMATION);
       return 0;
     }
 

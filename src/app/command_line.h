@@ -3,8 +3,6 @@
 
 #include <windows.h>
 
-extern const char UsageText[];
-
 // Sets RunMode and, for each path token, DriverPath. Returns 1 to go on to the dialog, 0 when a
 // box (the usage text, or a path that does not fit) has ended the run.
 int ParseCommandLine(const char* line);
@@ -12,7 +10,3 @@ int ParseCommandLine(const char* line);
 // A path cut to fit would make every later step act on a different file: the run is refused with
 // a box instead. Returns 0, the value that ends the run.
 int RefuseLongPath();
-
-// Makes a path token absolute against currentDirectory, unless it starts with a backslash or has
-// a colon as its second character. Returns false when the result would not fit in 259 characters.
-bool ComposeDriverPath(const char* token, const char* currentDirectory, char* out, size_t outSize);

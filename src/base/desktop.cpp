@@ -2,6 +2,7 @@
 
 #include "base/globals.h"
 #include "base/text.h"
+#include "base/texts.h"
 
 bool DesktopUnseenFrom(BOOL sessionKnown, DWORD session, BOOL flagsKnown, DWORD stationFlags) {
   return (sessionKnown && session == 0) || (flagsKnown && !(stationFlags & WSF_VISIBLE));
@@ -30,5 +31,5 @@ void DebugLine(const char* text) {
 int ShowBox(HWND owner, const char* text, UINT type) {
   DebugLine(text);
   if (DesktopUnseen) return IDOK;
-  return MessageBoxA(owner, text, AppCaption, type);
+  return MessageBoxA(owner, text, kAppCaption, type);
 }

@@ -20,5 +20,5 @@ enum { DEBUG_LINE_PREFIX = 8, DEBUG_LINE_BUFFER = 512 };
 void DebugLine(const char* text);
 
 // Every message box of the run: its text goes to the debugger output, and where nobody can see the
-// desktop the box is skipped as though its OK had been pressed. Captioned AppCaption.
+// desktop the box is skipped as though its OK had been pressed. Captioned kAppCaption.
 int ShowBox(HWND owner, const char* text, UINT type);

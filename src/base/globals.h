@@ -1,4 +1,5 @@
-// The few values that the whole run shares. Everything else is local to one operation.
+// The run's state: the few values that the whole run shares. Everything else is local to one
+// operation, or kept by the one file that alone sets it.
 #pragma once
 
 #include <windows.h>
@@ -22,14 +23,7 @@ extern char DriverPath[PATH_BUFFER];
 extern char SettingsPath[PATH_BUFFER];
 // The executable's module, for the dialog, the icon and the message texts. Set once by WinMain.
 extern HINSTANCE AppInstance;
-// The one connection to the local Service Control Manager: opened at dialog start-up, closed by Close.
-extern SC_HANDLE ScmHandle;
 
 // Set once by WinMain, before anything is shown: nobody can see this run's desktop. No box is
 // shown then, the dialog never, and the run ends wherever it would wait for a person.
 extern bool DesktopUnseen;
-
-// Caption of every message box.
-extern const char AppCaption[];
-// Why a path is refused rather than cut: on the command line, in a stored line, in the path box.
-extern const char PathTooLongText[];

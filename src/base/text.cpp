@@ -22,19 +22,13 @@ void AppendCut(char* out, size_t outSize, size_t& length, const char* piece) {
   out[length] = 0;
 }
 
-char FoldAsciiLetter(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+static char FoldAsciiLetter(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool EqualIgnoringAsciiCase(const char* a, const char* b) {
   for (;; ++a, ++b) {
     if (FoldAsciiLetter(*a) != FoldAsciiLetter(*b)) return false;
     if (!*a) return true;
   }
-}
-
-bool EqualIgnoringAsciiCase(const char* a, size_t length, const char* b) {
-  for (size_t i = 0; i < length; ++i, ++b)
-    if (!*b || FoldAsciiLetter(a[i]) != FoldAsciiLetter(*b)) return false;
-  return !*b;
 }
 
 bool StartsWithIgnoringAsciiCase(const char* text, const char* prefix) {

@@ -16,8 +16,5 @@ void AppendCut(char* out, size_t outSize, size_t& length, const char* piece);
 
 // Only the letters A to Z are folded: the system's own case rules for other bytes depend on
 // the code page, and a byte that is not folded can never make two names look alike.
-char FoldAsciiLetter(char c);
 bool EqualIgnoringAsciiCase(const char* a, const char* b);
-// The first length bytes of a against the whole of b.
-bool EqualIgnoringAsciiCase(const char* a, size_t length, const char* b);
 bool StartsWithIgnoringAsciiCase(const char* text, const char* prefix);

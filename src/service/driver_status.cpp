@@ -6,11 +6,12 @@
 
 #include "base/globals.h"
 #include "base/text.h"
+#include "service/service_control.h"  // ScmHandle
 
 // Fixed, never grown: a configuration that needs more fails with ERROR_INSUFFICIENT_BUFFER.
 enum { CONFIG_BUFFER = 4096 };
 
-static const char SystemRootPrefix[] = "\\SystemRoot\\";
+static const char kSystemRootPrefix[] = "\\SystemRoot\\";
 
 // How an image path names its file, and the part of it that is kept.
 enum ImagePathForm {
@@ -29,8 +30,8 @@ static ImagePathForm ClassifyImagePath(const char* raw, const char** rest) {
     return IMAGE_AS_IS;
   }
   // The kernel takes the prefix in any case.
-  if (StartsWithIgnoringAsciiCase(raw, SystemRootPrefix)) {
-    *rest = raw + sizeof SystemRootPrefix - 2;  // from the backslash after SystemRoot
+  if (StartsWithIgnoringAsciiCase(raw, kSystemRootPrefix)) {
+    *rest = raw + sizeof kSystemRootPrefix - 2;  // from the backslash after SystemRoot
     return IMAGE_SYSTEM_ROOT;
   }
   // The kernel loads a relative image path from the Windows directory ("System32\drivers\x.sys"
@@ -117,7 +118,8 @@ ResultCode QueryDriverEntry(const char* serviceName, DriverEntry* entry) {
   return result;
 }
 
-ResultCode MapDriverStatus(ResultCode query, DWORD running, DWORD startType) {
+// Running wins over disabled.
+static ResultCode MapDriverStatus(ResultCode query, DWORD running, DWORD startType) {
   if (query != 0) return query;
   if (running) return RESULT_RUNNING;
   if (startType == SERVICE_DISABLED) return ERROR_SERVICE_DISABLED;

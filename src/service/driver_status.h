@@ -4,12 +4,7 @@
 #include <windows.h>
 
 #include "base/globals.h"
-#include "service/service_control.h"
-
-enum {
-  RESULT_INSTALLED_STOPPED = 2000,
-  RESULT_RUNNING = 2001,
-};
+#include "base/result_code.h"
 
 // What the Service Control Manager holds for one entry.
 struct DriverEntry {
@@ -22,16 +17,13 @@ struct DriverEntry {
 // A kernel or file-system driver: the only kinds of entry that this program replaces or copies over.
 bool IsDriverType(DWORD serviceType);
 
-// Fills entry (all zero and empty on failure). Returns 0 or the platform's error; 206 when the
-// image path does not fit.
+// Fills entry (all zero and empty on failure). Returns 0 or the platform's error;
+// ERROR_FILENAME_EXCED_RANGE when the image path does not fit.
 ResultCode QueryDriverEntry(const char* serviceName, DriverEntry* entry);
 
 // Runs QueryDriverEntry and gives RESULT_RUNNING, RESULT_INSTALLED_STOPPED,
 // ERROR_SERVICE_DISABLED, or the query's own error.
 ResultCode QueryDriverStatus(const char* serviceName, DriverEntry* entry);
-
-// The status for a query's outcome: running wins over disabled.
-ResultCode MapDriverStatus(ResultCode query, DWORD running, DWORD startType);
 
 // Turns a service's image path into the file that the system loads: from the drive letter on;
 // "\SystemRoot\..." and relative paths resolved against windowsDirectory. Returns 0, or
@@ -40,5 +32,5 @@ ResultCode MapDriverStatus(ResultCode query, DWORD running, DWORD startType);
 ResultCode CleanImagePath(const char* raw, const char* windowsDirectory, char* out, size_t outSize);
 
 // Whether cleaning raw resolves it against the Windows directory ("\SystemRoot\..." in any
-// case, or a relative path). QueryDriver asks the platform for that directory only then.
+// case, or a relative path). QueryDriverEntry asks the platform for that directory only then.
 bool ImagePathNeedsWindowsDirectory(const char* raw);

@@ -7,6 +7,8 @@
 #include "base/globals.h"
 #include "service/driver_status.h"
 
+SC_HANDLE ScmHandle;
+
 void OpenServiceManager() { ScmHandle = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS); }
 
 void CloseServiceManager() {
@@ -26,31 +28,28 @@ ResultCode InstallDriver(const char* driverPath, const char* serviceName, DWORD 
   return 0;
 }
 
-static BOOL WINAPI StartWithoutArguments(SC_HANDLE service) { return StartServiceA(service, 0, nullptr); }
+enum ServiceCall { CALL_START, CALL_STOP, CALL_DELETE };
 
-// The state reported back is not looked at: the stop is asked for, not waited for.
-static BOOL WINAPI SendStop(SC_HANDLE service) {
-  SERVICE_STATUS status;
-  return ControlService(service, SERVICE_CONTROL_STOP, &status);
-}
-
-static BOOL WINAPI Delete(SC_HANDLE service) { return DeleteService(service); }
-
-// Opens the service, makes the one call, closes the service.
-static ResultCode OnService(const char* serviceName, BOOL(WINAPI* call)(SC_HANDLE)) {
+// Opens the service, makes the one call, closes the service. The state that a stop reports back
+// is not looked at: the stop is asked for, not waited for.
+static ResultCode OnService(const char* serviceName, ServiceCall call) {
   SC_HANDLE service = OpenServiceA(ScmHandle, serviceName, SERVICE_ALL_ACCESS);
   if (!service) return GetLastError();
-  ResultCode result = call(service) ? 0 : GetLastError();
+  SERVICE_STATUS status;
+  BOOL done = call == CALL_START  ? StartServiceA(service, 0, nullptr)
+              : call == CALL_STOP ? ControlService(service, SERVICE_CONTROL_STOP, &status)
+                                  : DeleteService(service);
+  ResultCode result = done ? 0 : GetLastError();
   CloseServiceHandle(service);
   return result;
 }
 
-ResultCode StartDriver(const char* serviceName) { return OnService(serviceName, StartWithoutArguments); }
+ResultCode StartDriver(const char* serviceName) { return OnService(serviceName, CALL_START); }
 
-ResultCode StopDriver(const char* serviceName) { return OnService(serviceName, SendStop); }
+ResultCode StopDriver(const char* serviceName) { return OnService(serviceName, CALL_STOP); }
 
 // A running driver is not stopped first: the platform marks its entry, and the caller decides.
-ResultCode RemoveDriver(const char* serviceName) { return OnService(serviceName, Delete); }
+ResultCode RemoveDriver(const char* serviceName) { return OnService(serviceName, CALL_DELETE); }
 
 ResultCode ClearWayForDriver(const char* serviceName) {
   SC_HANDLE service = OpenServiceA(ScmHandle, serviceName, SERVICE_ALL_ACCESS);

@@ -4,7 +4,11 @@
 
 #include <windows.h>
 
-typedef DWORD ResultCode;
+#include "base/result_code.h"
+
+// The run's one connection to the local Service Control Manager: opened at dialog start-up by
+// OpenServiceManager, closed by CloseServiceManager, set nowhere else.
+extern SC_HANDLE ScmHandle;
 
 // Opens ScmHandle (null when the connection fails).
 void OpenServiceManager();

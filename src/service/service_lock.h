@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include "service/service_control.h"  // ResultCode
+#include "base/result_code.h"
 
 // "Global\Tavrin." and the folded name, or "Global\Tavrin#" and a digest: at most 259 characters,
 // the platform's limit for an object name.
@@ -21,7 +21,7 @@ enum : DWORD { SERVICE_LOCK_WAIT_MS = 60000 };
 // that no whole name can take.
 void MakeServiceLockName(const char* serviceName, const unsigned char* leadBytes, char (&lockName)[LOCK_NAME_BUFFER]);
 
-// The lock this run holds, or null. Set by TakeServiceLock, cleared by ReleaseServiceLock.
+// Run-wide: the lock this run holds, or null. Set by TakeServiceLock, cleared by ReleaseServiceLock.
 extern HANDLE ServiceLock;
 
 // Takes the lock of serviceName, waiting up to SERVICE_LOCK_WAIT_MS for a run that holds it. A

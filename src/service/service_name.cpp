@@ -2,8 +2,8 @@
 // lead bytes, so that a trail byte equal to '\\', '/' or '.' is never taken for a separator.
 #include "service/service_name.h"
 
-// The OEM code page does not change while the program runs: its lead bytes are read once, on the
-// first name derived, and kept.
+// Run-wide: the OEM code page does not change while the program runs, so its lead bytes are read
+// once, on the first name derived, and kept for the rest of the run.
 static unsigned char OemLeadBytes[256];
 static bool OemLeadBytesRead;
 
@@ -22,7 +22,7 @@ const unsigned char* OemLeadByteTable() {
   return OemLeadBytes;
 }
 
-DWORD DeriveServiceNameWith(const char* path, char (&name)[PATH_BUFFER], const unsigned char* leadBytes) {
+ResultCode DeriveServiceNameWith(const char* path, char (&name)[PATH_BUFFER], const unsigned char* leadBytes) {
   const unsigned char* p = reinterpret_cast<const unsigned char*>(path);
   // Any byte before a colon counts as a drive.
   if (p[0] && p[1] == ':') p += 2;
@@ -63,6 +63,6 @@ DWORD DeriveServiceNameWith(const char* path, char (&name)[PATH_BUFFER], const u
   return 0;
 }
 
-DWORD DeriveServiceName(const char* path, char (&name)[PATH_BUFFER]) {
+ResultCode DeriveServiceName(const char* path, char (&name)[PATH_BUFFER]) {
   return DeriveServiceNameWith(path, name, OemLeadByteTable());
 }

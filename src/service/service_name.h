@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "base/globals.h"
+#include "base/result_code.h"
 
 enum { MAX_SERVICE_NAME = 255 };
 
@@ -11,10 +12,10 @@ enum { MAX_SERVICE_NAME = 255 };
 // system's OEM code page, read once on first use. A name longer than MAX_SERVICE_NAME would have
 // to be cut into another driver's name: it is refused with ERROR_INVALID_NAME and name is empty.
 // Returns 0 otherwise.
-DWORD DeriveServiceName(const char* path, char (&name)[PATH_BUFFER]);
+ResultCode DeriveServiceName(const char* path, char (&name)[PATH_BUFFER]);
 
 // The OEM code page's lead bytes (256 entries, non-zero for a lead byte), read once on first use.
 const unsigned char* OemLeadByteTable();
 
 // The same with an explicit lead-byte table (256 entries, non-zero for a lead byte).
-DWORD DeriveServiceNameWith(const char* path, char (&name)[PATH_BUFFER], const unsigned char* leadBytes);
+ResultCode DeriveServiceNameWith(const char* path, char (&name)[PATH_BUFFER], const unsigned char* leadBytes);

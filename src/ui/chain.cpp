@@ -1,12 +1,11 @@
 #include "ui/chain.h"
 
 #include "base/desktop.h"
+#include "base/texts.h"
 #include "resource.h"
 
 namespace {
 
-const char kInstalledText[] = "The driver \"%s\" was successfully installed";
-const char kRemovedText[] = "The driver \"%s\" was successfully removed";
 static_assert(sizeof kInstalledText - 3 + MAX_SERVICE_NAME + 1 <= CONFIRM_BUFFER, "installed text cut");
 static_assert(sizeof kRemovedText - 3 + MAX_SERVICE_NAME + 1 <= CONFIRM_BUFFER, "removed text cut");
 static_assert(DEBUG_LINE_PREFIX + CONFIRM_BUFFER <= DEBUG_LINE_BUFFER, "confirmation cut in the debugger line");
@@ -41,14 +40,14 @@ const ChainRow kChain[] = {
     {nullptr, GATE_UNINSTALL_SWITCH, CHAIN_NO_LOCK, 0},
 };
 
-bool GateHolds(Gate gate, const RunModeFlags& mode, bool autoStart) {
+bool GateHolds(Gate gate, const RunModeFlags& mode, DWORD startType) {
   switch (gate) {
     case GATE_INSTALL_SWITCH:
       return mode.install != 0;
     case GATE_UNINSTALL_SWITCH:
       return mode.uninstall != 0;
     case GATE_AUTO_START:
-      return autoStart;
+      return startType == SERVICE_AUTO_START;
   }
   return false;
 }
@@ -62,12 +61,12 @@ ResultCode InstallChainResult() { return LastMoveResult ? LastMoveResult : LastI
 
 bool FailureStopsChain(const RunModeFlags& mode) { return !mode.silent && !mode.confirm; }
 
-ChainOutcome NextChainStep(WORD step, const RunModeFlags& mode, bool autoStart, ResultCode result,
+ChainOutcome NextChainStep(WORD step, const RunModeFlags& mode, DWORD startType, ResultCode result,
                            ResultCode installResult) {
   ChainOutcome outcome = {false, 0, nullptr, false, 0};
   if (step == IDC_START && mode.install && result == 0) result = installResult;
   for (const ChainRow& row : kChain) {
-    if (row.step != step || !GateHolds(row.gate, mode, autoStart)) continue;
+    if (row.step != step || !GateHolds(row.gate, mode, startType)) continue;
     if (result != 0 && FailureStopsChain(mode)) {
       outcome.stopped = true;
       break;

@@ -4,7 +4,7 @@
 #include <windows.h>
 
 #include "base/globals.h"
-#include "service/service_control.h"
+#include "base/result_code.h"
 #include "service/service_name.h"  // MAX_SERVICE_NAME
 
 // The step that start-up stands for in the table: it opens a chain.
@@ -24,11 +24,12 @@ struct ChainOutcome {
   INT_PTR endValue;
 };
 
-// The latest Install step's outcome in this dialog, for the install chain's last step: set by
-// start-up to "nothing installed yet" and by every Install step.
+// Run-wide, and set by this layer alone: the latest Install step's outcome in this dialog, for
+// the install chain's last step: set by start-up to "nothing installed yet" and by every Install
+// step.
 extern ResultCode LastInstallResult;
-// The move's outcome at start-up, 0 without the move switch: a driver that is not in its place
-// makes the install chain a failure, whatever Install and Start answer.
+// Run-wide: the move's outcome at start-up, 0 without the move switch: a driver that is not in its
+// place makes the install chain a failure, whatever Install and Start answer.
 extern ResultCode LastMoveResult;
 // What the install chain's last step answers for besides its own outcome: the move's failure,
 // else the latest Install step's outcome.
@@ -39,10 +40,11 @@ ResultCode InstallChainResult();
 bool FailureStopsChain(const RunModeFlags& mode);
 
 // What follows step (CHAIN_STARTUP, CHAIN_NO_LOCK, IDC_INSTALL, IDC_START, IDC_STOP or IDC_REMOVE) once it has
-// run and been reported. autoStart: the Install step created the service with automatic start.
+// run and been reported. startType: the start type that the Install step created the service
+// with; the other steps pass SERVICE_DEMAND_START, which starts nothing.
 // result: the step's own outcome (0 for start-up). installResult: the outcome of the latest
 // Install step, which the install chain's Start step answers for too: a start of an entry that
 // this run did not install is no successful install. With nothing to post and no end, the dialog
 // stays open for the user.
-ChainOutcome NextChainStep(WORD step, const RunModeFlags& mode, bool autoStart, ResultCode result,
+ChainOutcome NextChainStep(WORD step, const RunModeFlags& mode, DWORD startType, ResultCode result,
                            ResultCode installResult = 0);

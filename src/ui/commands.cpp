@@ -6,6 +6,7 @@
 #include "base/globals.h"
 #include "base/settings.h"
 #include "base/text.h"
+#include "base/texts.h"
 #include "resource.h"
 #include "service/service_control.h"
 #include "service/service_lock.h"
@@ -15,9 +16,6 @@
 #include "ui/status_refresh.h"
 
 namespace {
-
-// Pairs of text and pattern; the literal's own terminator is the zero that ends the list.
-const char kDriverFilter[] = "Kernel drivers (*.sys)\0*.sys\0All files (*.*)\0*.*\0";
 
 // The file dialog's DLL, and all it pulls in, is loaded when the user browses, not at every start:
 // loading it would be most of an unattended run's start-up. It is named by its full path in the
@@ -47,8 +45,7 @@ void ShowDriverStatus(HWND dialog) {
 
 // After a step's operation and its report: post its successor, or confirm and end. The post
 // comes last, so a box that the report opened never runs a chain step inside its own loop.
-void FinishStep(HWND dialog, WORD step, bool autoStart, ResultCode result, const char* name) {
-  ChainOutcome outcome = NextChainStep(step, RunMode, autoStart, result, InstallChainResult());
+void FinishStep(HWND dialog, const ChainOutcome& outcome, const char* name) {
   // A lost post stops the chain here: its hold on the driver ends, and where nobody can see the
   // dialog nobody would close it.
   if (outcome.post && !PostMessageA(dialog, WM_COMMAND, outcome.post, 0)) {
@@ -65,57 +62,49 @@ void FinishStep(HWND dialog, WORD step, bool autoStart, ResultCode result, const
   if (outcome.stopped && DesktopUnseen) EndDialog(dialog, 0);
 }
 
-// The lock goes as soon as the chain has nothing more to do on the driver, before the step's
-// report: a box, or the dialog that a stopped chain leaves open, waits for a person.
-void ReleaseAtChainEnd(WORD step, bool autoStart, ResultCode result) {
-  if (!NextChainStep(step, RunMode, autoStart, result, InstallChainResult()).post) ReleaseServiceLock();
+// What every step does once its operation has answered. The lock goes as soon as the chain has
+// nothing more to do on the driver, before the report: a box, or the dialog that a stopped chain
+// leaves open, waits for a person. A new entry fixes the start type, a removed one frees it.
+void EndStep(HWND dialog, WORD step, DWORD startType, ResultCode result, const char* name) {
+  ChainOutcome outcome = NextChainStep(step, RunMode, startType, result, InstallChainResult());
+  if (!outcome.post) ReleaseServiceLock();
+  ReportResult(dialog, step, result, name);
+  if (result == 0 && (step == IDC_INSTALL || step == IDC_REMOVE)) EnableStartupChoice(dialog, step == IDC_REMOVE);
+  FinishStep(dialog, outcome, name);
 }
 
-// A path box or a name that does not fit: nothing is done, and the refusal is the step's outcome.
-bool Refused(HWND dialog, WORD step, ResultCode refusal, bool autoStart, const char* name) {
+// A path box or a name that does not fit: nothing is done, and the refusal is the step's outcome,
+// reported and followed as any other. Returns whether there was a refusal, and the step is over.
+bool ReportRefusalAndFinish(HWND dialog, WORD step, ResultCode refusal, DWORD startType, const char* name) {
   if (!refusal) return false;
   if (step == IDC_INSTALL) LastInstallResult = refusal;
-  ReleaseAtChainEnd(step, autoStart, refusal);
-  ReportResult(dialog, step, refusal, name);
-  FinishStep(dialog, step, autoStart, refusal, name);
+  EndStep(dialog, step, startType, refusal, name);
   return true;
 }
 
 void InstallStep(HWND dialog) {
   char name[PATH_BUFFER];
-  bool autoStart = RunMode.install || IsDlgButtonChecked(dialog, IDC_AUTOMATIC) != BST_UNCHECKED;
-  if (Refused(dialog, IDC_INSTALL, GetServiceName(dialog, DriverPath, name), autoStart, name)) return;
+  // The install switch always starts the driver, whatever the radios say.
+  DWORD startType = RunMode.install ? SERVICE_AUTO_START : ChosenStartType(dialog);
+  if (ReportRefusalAndFinish(dialog, IDC_INSTALL, GetServiceName(dialog, DriverPath, name), startType, name)) return;
   // An entry of the same name goes first when it is a driver that has stopped; anything else
   // stays, and the create then says why it cannot be made.
   ResultCode result = RunMode.install ? ClearWayForDriver(name) : 0;
-  if (result == 0) result = InstallDriver(DriverPath, name, autoStart ? SERVICE_AUTO_START : SERVICE_DEMAND_START);
+  if (result == 0) result = InstallDriver(DriverPath, name, startType);
   LastInstallResult = result;
-  ReleaseAtChainEnd(IDC_INSTALL, autoStart, result);
-  ReportResult(dialog, IDC_INSTALL, result, name);
-  if (result == 0) EnableStartupChoice(dialog, FALSE);
-  FinishStep(dialog, IDC_INSTALL, autoStart, result, name);
+  EndStep(dialog, IDC_INSTALL, startType, result, name);
 }
 
-// Start and Stop: the one operation on the driver that the box names, its report, what follows.
-void OperationStep(HWND dialog, WORD step, ResultCode (*operation)(const char* serviceName)) {
+// Start, Stop and Remove: the one operation on the driver that the box names, its report, what
+// follows.
+void ServiceStep(HWND dialog, WORD step) {
   char name[PATH_BUFFER];
-  if (Refused(dialog, step, GetServiceName(dialog, DriverPath, name), false, name)) return;
-  ResultCode result = operation(name);
-  ReleaseAtChainEnd(step, false, result);
-  ReportResult(dialog, step, result, name);
-  FinishStep(dialog, step, false, result, name);
-}
-
-void RemoveStep(HWND dialog) {
-  char name[PATH_BUFFER];
-  if (Refused(dialog, IDC_REMOVE, GetServiceName(dialog, DriverPath, name), false, name)) return;
+  if (ReportRefusalAndFinish(dialog, step, GetServiceName(dialog, DriverPath, name), SERVICE_DEMAND_START, name))
+    return;
   // An automatic-start driver may be running; the removal says what matters.
-  if (IsDlgButtonChecked(dialog, IDC_AUTOMATIC) != BST_UNCHECKED) StopDriver(name);
-  ResultCode result = RemoveDriver(name);
-  ReleaseAtChainEnd(IDC_REMOVE, false, result);
-  ReportResult(dialog, IDC_REMOVE, result, name);
-  if (result == 0) EnableStartupChoice(dialog, TRUE);
-  FinishStep(dialog, IDC_REMOVE, false, result, name);
+  if (step == IDC_REMOVE && ChosenStartType(dialog) == SERVICE_AUTO_START) StopDriver(name);
+  ResultCode result = step == IDC_START ? StartDriver(name) : step == IDC_STOP ? StopDriver(name) : RemoveDriver(name);
+  EndStep(dialog, step, SERVICE_DEMAND_START, result, name);
 }
 
 void Browse(HWND dialog) {
@@ -152,7 +141,7 @@ bool LockChain(HWND dialog, WORD step) {
   if (!result) return true;
   if (step == IDC_INSTALL) LastInstallResult = result;
   ReportResult(dialog, step, result, name);
-  FinishStep(dialog, CHAIN_NO_LOCK, false, result, name);
+  FinishStep(dialog, NextChainStep(CHAIN_NO_LOCK, RunMode, SERVICE_DEMAND_START, result, InstallChainResult()), name);
   return false;
 }
 
@@ -173,13 +162,9 @@ INT_PTR HandleCommand(HWND dialog, WORD command) {
       InstallStep(dialog);
       return FALSE;
     case IDC_START:
-      OperationStep(dialog, IDC_START, StartDriver);
-      return FALSE;
     case IDC_STOP:
-      OperationStep(dialog, IDC_STOP, StopDriver);
-      return FALSE;
     case IDC_REMOVE:
-      RemoveStep(dialog);
+      ServiceStep(dialog, command);
       return FALSE;
     case IDC_BROWSE:
       Browse(dialog);

@@ -20,6 +20,36 @@ ResultCode CopyIntoPlace(const char* from, const char* to) {
   return code;
 }
 
+// The place as a whole path, or why there is none: a cut path, or the drivers directory in place
+// of an installed image, would put the file where nothing loads it.
+ResultCode FindMoveDestination(const char* name, const DriverEntry& entry, ResultCode status,
+                               char (&destination)[PATH_BUFFER]) {
+  ResultCode refusal;
+  MovePlace place = ChooseMovePlace(status, entry, name, &refusal);
+  if (place == MOVE_REFUSED) return refusal;
+  char systemDirectory[PATH_BUFFER] = "";
+  if (place == MOVE_INTO_DRIVERS) {
+    UINT length = GetSystemDirectoryA(systemDirectory, PATH_BUFFER);
+    if (length == 0) return GetLastError();
+    if (length >= PATH_BUFFER) return ERROR_FILENAME_EXCED_RANGE;
+  }
+  const char* image = place == MOVE_OVER_IMAGE ? entry.imagePath : "";
+  return MakeMoveDestination(image, systemDirectory, name, destination) ? 0 : ERROR_FILENAME_EXCED_RANGE;
+}
+
+// Copies the file and points the path box at the copy: every later command, a chain's Install
+// above all, reads the box, so a box that still names the source is a move that did not happen.
+ResultCode PutDriverInPlace(const char* name, const DriverEntry& entry, ResultCode status, HWND dialog) {
+  char destination[PATH_BUFFER];
+  ResultCode code = FindMoveDestination(name, entry, status, destination);
+  if (code || EqualIgnoringAsciiCase(DriverPath, destination)) return code;
+  code = CopyIntoPlace(DriverPath, destination);
+  if (code) return code;
+  if (!SetDlgItemTextA(dialog, IDC_PATH, destination)) return GetLastError();
+  CopyWhole(DriverPath, PATH_BUFFER, destination);  // both are path buffers
+  return 0;
+}
+
 }  // namespace
 
 MovePlace ChooseMovePlace(ResultCode status, const DriverEntry& entry, const char* name, ResultCode* refusal) {
@@ -53,36 +83,6 @@ bool MakeMoveDestination(const char* imagePath, const char* systemDirectory, con
                         AppendWhole(out, PATH_BUFFER, length, name) && AppendWhole(out, PATH_BUFFER, length, ".sys");
   if (!fits) out[0] = 0;
   return fits;
-}
-
-// The place as a whole path, or why there is none: a cut path, or the drivers directory in place
-// of an installed image, would put the file where nothing loads it.
-static ResultCode FindMoveDestination(const char* name, const DriverEntry& entry, ResultCode status,
-                                      char (&destination)[PATH_BUFFER]) {
-  ResultCode refusal;
-  MovePlace place = ChooseMovePlace(status, entry, name, &refusal);
-  if (place == MOVE_REFUSED) return refusal;
-  char systemDirectory[PATH_BUFFER] = "";
-  if (place == MOVE_INTO_DRIVERS) {
-    UINT length = GetSystemDirectoryA(systemDirectory, PATH_BUFFER);
-    if (length == 0) return GetLastError();
-    if (length >= PATH_BUFFER) return ERROR_FILENAME_EXCED_RANGE;
-  }
-  const char* image = place == MOVE_OVER_IMAGE ? entry.imagePath : "";
-  return MakeMoveDestination(image, systemDirectory, name, destination) ? 0 : ERROR_FILENAME_EXCED_RANGE;
-}
-
-// Copies the file and points the path box at the copy: every later command, a chain's Install
-// above all, reads the box, so a box that still names the source is a move that did not happen.
-static ResultCode PutDriverInPlace(const char* name, const DriverEntry& entry, ResultCode status, HWND dialog) {
-  char destination[PATH_BUFFER];
-  ResultCode code = FindMoveDestination(name, entry, status, destination);
-  if (code || EqualIgnoringAsciiCase(DriverPath, destination)) return code;
-  code = CopyIntoPlace(DriverPath, destination);
-  if (code) return code;
-  if (!SetDlgItemTextA(dialog, IDC_PATH, destination)) return GetLastError();
-  CopyWhole(DriverPath, PATH_BUFFER, destination);  // both are path buffers
-  return 0;
 }
 
 ResultCode MoveDriverFile(HWND dialog, const char* name, const DriverEntry& entry, ResultCode status) {

@@ -5,7 +5,7 @@
 #include <windows.h>
 
 #include "base/globals.h"
-#include "service/service_control.h"
+#include "base/result_code.h"
 
 // Reads the path box into path (DriverPath). A text longer than 259 characters is refused with
 // ERROR_FILENAME_EXCED_RANGE and path keeps what it held: a cut path names another file.

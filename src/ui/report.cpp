@@ -3,6 +3,7 @@
 #include "base/desktop.h"
 #include "base/globals.h"
 #include "base/text.h"
+#include "base/texts.h"
 #include "resource.h"
 #include "ui/chain.h"
 
@@ -47,7 +48,7 @@ int LoadCatalogueText(UINT id, char* buffer, int room) { return LoadStringA(AppI
 
 }  // namespace
 
-void ComposeReport(WORD command, DWORD code, const char* name, bool dialogVisible, CatalogueLookup lookup,
+void ComposeReport(WORD command, ResultCode code, const char* name, bool dialogVisible, CatalogueLookup lookup,
                    char (&text)[REPORT_BUFFER]) {
   size_t length = 0;
   text[0] = 0;
@@ -61,7 +62,7 @@ void ComposeReport(WORD command, DWORD code, const char* name, bool dialogVisibl
   if (length) Append(text, length, ": ");
   // A refused path reads as the command line's refusal does; the catalogue has no text for it.
   if (code == ERROR_FILENAME_EXCED_RANGE) {
-    Append(text, length, PathTooLongText);
+    Append(text, length, kPathTooLongText);
     return;
   }
   if (AppendCatalogueText(text, length, code, lookup)) return;
@@ -72,7 +73,7 @@ void ComposeReport(WORD command, DWORD code, const char* name, bool dialogVisibl
   Append(text, length, formatted);
 }
 
-void ReportResult(HWND dialog, WORD command, DWORD code, const char* name) {
+void ReportResult(HWND dialog, WORD command, ResultCode code, const char* name) {
   // Visibility once, at entry: the show below must not turn a hidden report into a visible one.
   bool visible = IsWindowVisible(dialog) != FALSE;
 

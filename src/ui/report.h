@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include "base/result_code.h"
+
 // A composed report: at most 127 characters and the terminator.
 enum { REPORT_BUFFER = 128 };
 
@@ -14,9 +16,9 @@ typedef int (*CatalogueLookup)(UINT id, char* buffer, int room);
 // Composes the report line into text: the command's word, the name in
 // apostrophes when the dialog is hidden, then the message, or the fallback message and the code
 // in hexadecimal for a code without text of its own. Whatever passes 127 characters is cut.
-void ComposeReport(WORD command, DWORD code, const char* name, bool dialogVisible, CatalogueLookup lookup,
+void ComposeReport(WORD command, ResultCode code, const char* name, bool dialogVisible, CatalogueLookup lookup,
                    char (&text)[REPORT_BUFFER]);
 
 // Shows the report in the status line while the dialog is visible, else a failure in an error box;
 // every report, a hidden success included, also goes to the debugger output.
-void ReportResult(HWND dialog, WORD command, DWORD code, const char* name);
+void ReportResult(HWND dialog, WORD command, ResultCode code, const char* name);

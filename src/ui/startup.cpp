@@ -2,6 +2,7 @@
 
 #include "base/desktop.h"
 #include "base/settings.h"
+#include "base/texts.h"
 #include "resource.h"
 #include "service/service_control.h"
 #include "service/service_lock.h"
@@ -11,8 +12,6 @@
 #include "ui/status_refresh.h"
 
 namespace {
-
-const char kNoConnectionText[] = "Can't connect to service control manager";
 
 void SetDialogIcon(HWND dialog) {
   HICON icon = LoadIconA(AppInstance, "AppIcon");
@@ -24,11 +23,12 @@ void SetDialogIcon(HWND dialog) {
 #endif
 }
 
-}  // namespace
-
+// A start without install, uninstall, silent and confirm; the move switch has no say.
 bool IsInteractiveStart(const RunModeFlags& mode) {
   return !mode.install && !mode.uninstall && !mode.silent && !mode.confirm;
 }
+
+}  // namespace
 
 void StartDialog(HWND dialog) {
   // Where nobody can see the desktop the dialog is never shown: nobody could close it.
@@ -43,7 +43,7 @@ void StartDialog(HWND dialog) {
   // A path from the command line wins over the remembered one.
   if (!DriverPath[0]) ReadSetting("Recent", "filename", DriverPath);
   SetDlgItemTextA(dialog, IDC_PATH, DriverPath);
-  CheckRadioButton(dialog, IDC_MANUAL, IDC_AUTOMATIC, IDC_MANUAL);
+  ResetStartupChoice(dialog);
 
   OpenServiceManager();
   if (!ScmHandle) {
@@ -52,7 +52,7 @@ void StartDialog(HWND dialog) {
     return;
   }
 
-  ChainOutcome first = NextChainStep(CHAIN_STARTUP, RunMode, false, 0);
+  ChainOutcome first = NextChainStep(CHAIN_STARTUP, RunMode, SERVICE_DEMAND_START, 0);
   if (DriverPath[0]) {
     // A chain holds its driver's lock from before it first looks at the entry, so that another
     // run's chain never acts between this run's look, its move and its steps.

@@ -3,11 +3,6 @@
 
 #include <windows.h>
 
-#include "base/globals.h"
-
-// A start without install, uninstall, silent and confirm; the move switch has no say.
-bool IsInteractiveStart(const RunModeFlags& mode);
-
 // Shows the dialog (interactive start), fills the path box, connects, shows the driver's state,
 // moves the driver under the move switch and posts a chain's first command. Ends the dialog
 // with 0 when there is no connection, and where nobody can see the desktop when no chain starts.

@@ -9,6 +9,7 @@
 
 #include "app/command_line.h"
 #include "base/globals.h"
+#include "base/texts.h"
 #include "fake.h"
 #include "fuzz_support.h"
 
@@ -52,7 +53,7 @@ Outcome Expected(const std::string& line, const std::string& directory, std::str
     if (isSwitch) continue;
     if (token == "/?" || token == "-?") {
       e.result = 0;
-      e.boxes.push_back(UsageText);
+      e.boxes.push_back(kUsageText);
       *before = e.path;
       return e;
     }
@@ -63,7 +64,7 @@ Outcome Expected(const std::string& line, const std::string& directory, std::str
     bool noDirectory = relative && (directory.empty() || directory.size() > PATH_BUFFER - 1);
     if (token.size() > PATH_BUFFER - 1 || noDirectory || path.size() > PATH_BUFFER - 1) {
       e.result = 0;
-      e.boxes.push_back(PathTooLongText);
+      e.boxes.push_back(kPathTooLongText);
       *before = e.path;
       return e;
     }

@@ -10,6 +10,7 @@
 #include "fake.h"
 #include "fuzz_support.h"
 #include "service/driver_status.h"
+#include "service/service_control.h"
 
 namespace {
 

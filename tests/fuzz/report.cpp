@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/globals.h"
+#include "base/texts.h"
 #include "fake.h"
 #include "fuzz_support.h"
 #include "resource.h"
@@ -40,7 +41,7 @@ std::string WholeReport(WORD command, DWORD code, const std::string& name, bool 
   if (!visible) text += " '" + name + "'";
   if (!text.empty()) text += ": ";
   // A refused path reads as the command line's refusal, not as a catalogue text.
-  if (code == ERROR_FILENAME_EXCED_RANGE) return text + PathTooLongText;
+  if (code == ERROR_FILENAME_EXCED_RANGE) return text + kPathTooLongText;
   if (const char* message = fake::CatalogueText(code)) return text + message;
   char hex[16];
   snprintf(hex, sizeof hex, " (%x)", static_cast<unsigned>(code));

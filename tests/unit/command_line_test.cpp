@@ -81,7 +81,7 @@ TEST_F(CommandLine, DriveRootGivesTwoBackslashesAsItComes) {
   EXPECT_STREQ("C:\\\\a.sys", DriverPath);
 }
 
-TEST_F(CommandLine, AskesForTheCurrentDirectoryOnlyForRelativePaths) {
+TEST_F(CommandLine, AsksForTheCurrentDirectoryOnlyForRelativePaths) {
   ParseCommandLine("/i C:\\a.sys \\b.sys");
   EXPECT_FALSE(fake::Called("GetCurrentDirectoryA"));
   ParseCommandLine("b.sys");

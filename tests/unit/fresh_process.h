@@ -8,6 +8,7 @@
 
 #include "base/globals.h"
 #include "fake.h"
+#include "service/service_control.h"
 #include "service/service_lock.h"
 
 class FreshProcess : public ::testing::Test {

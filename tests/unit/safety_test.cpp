@@ -140,7 +140,7 @@ TEST(NextChainStep, InstallChainEndsWellOnlyWhenItsInstallDidToo) {
     mode.install = (c.switches & I) != 0;
     mode.silent = (c.switches & S) != 0;
     mode.confirm = (c.switches & C) != 0;
-    ChainOutcome outcome = NextChainStep(IDC_START, mode, false, c.start, c.install);
+    ChainOutcome outcome = NextChainStep(IDC_START, mode, SERVICE_DEMAND_START, c.start, c.install);
     EXPECT_EQ(c.stopped, outcome.stopped);
     EXPECT_EQ(c.end, outcome.end);
     if (c.end) EXPECT_EQ(c.endValue, outcome.endValue);

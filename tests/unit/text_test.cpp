@@ -81,13 +81,7 @@ TEST(EqualIgnoringAsciiCase, FoldsOnlyTheLettersAToZ) {
       {"C:\\\xC4.sys", "C:\\\xE4.sys", false},  // A and a with diaeresis in code page 1252
       {"C:\\a\\b.sys", "C:\\a/b.sys", false},
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(c.same, EqualIgnoringAsciiCase(c.a, c.b)) << c.a << " vs " << c.b;
-    EXPECT_EQ(c.same, EqualIgnoringAsciiCase(c.a, strlen(c.a), c.b)) << c.a << " vs " << c.b << " (counted)";
-  }
-  EXPECT_TRUE(EqualIgnoringAsciiCase("MyDrv.sys", 5, "mydrv"));
-  EXPECT_FALSE(EqualIgnoringAsciiCase("MyDrv.sys", 5, "mydrv2"));
-  EXPECT_FALSE(EqualIgnoringAsciiCase("MyDrv.sys", 5, "mydr"));
+  for (const auto& c : cases) EXPECT_EQ(c.same, EqualIgnoringAsciiCase(c.a, c.b)) << c.a << " vs " << c.b;
 }
 
 TEST(StartsWithIgnoringAsciiCase, ComparesThePrefixOnly) {

@@ -1,0 +1,35 @@
+// Every text the user reads that is not in the message catalogue (res/messages.def), kept here
+// beside it, so that adding or rewording one touches one file (and texts.cpp). A text whose size
+// a check takes, to keep it whole in its buffer, is defined here; the others in texts.cpp, so
+// that a text used in two files is one copy.
+#pragma once
+
+#include "base/desktop.h"
+
+// Caption of every message box.
+extern const char kAppCaption[];
+
+// The answer to "/?".
+constexpr char kUsageText[] =
+    "Usage: TAVRIN [options] [driver filename]\n\n"
+    "Options:\n"
+    "\t/i\tinstall and start a driver\n"
+    "\t/u\tstop and remove a driver\n"
+    "\t/c\tconfirm operation (on success)\n"
+    "\t/s\tno message boxes on error\n"
+    "\t/m\tmove driver to installation directory";
+static_assert(DEBUG_LINE_PREFIX + sizeof kUsageText <= DEBUG_LINE_BUFFER, "usage text cut in the debugger line");
+
+// Why a path is refused rather than cut: on the command line, in a stored line, in the path box.
+extern const char kPathTooLongText[];
+
+// Start-up could not open the Service Control Manager.
+extern const char kNoConnectionText[];
+
+// The success boxes of the chains under confirm: wsprintfA formats of the service name.
+constexpr char kInstalledText[] = "The driver \"%s\" was successfully installed";
+constexpr char kRemovedText[] = "The driver \"%s\" was successfully removed";
+
+// The file dialog's filter: pairs of text and pattern; the literal's own terminator is the zero
+// that ends the list.
+extern const char kDriverFilter[];

@@ -10,6 +10,7 @@
 #include "fake.h"
 #include "resource.h"
 #include "ui/chain.h"
+#include "texts.h"
 
 namespace {
 
@@ -105,7 +106,6 @@ TEST(NextChainStep, FollowsTheChainTable) {
 
 // ---- The chains as they run in the dialog ----
 
-const char kDriver[] = "C:\\drv\\mydrv.sys";
 const char kInstalledBox[] = "The driver \"mydrv\" was successfully installed";
 const char kRemovedBox[] = "The driver \"mydrv\" was successfully removed";
 
@@ -211,7 +211,7 @@ TEST_F(Chains, RunAsTheSwitchesSay) {
   };
   // clang-format on
   for (const Row& r : runs) {
-    SetUp();
+    StartFresh();
     Given(r.switches, kDriver);
     if (r.prepare) r.prepare();
     if (r.afterStop) User({r.afterStop});
@@ -265,7 +265,7 @@ TEST_F(Chains, ConfirmationHoldsALongestNameWhole) {
       {U | C, "The driver \"", "\" was successfully removed"},
   };
   for (const auto& c : cases) {
-    SetUp();
+    StartFresh();
     Given(c.switches, path.c_str());
     if (c.switches & U) fake::AddService(name, path).state = SERVICE_RUNNING;
     EXPECT_EQ(1, Run());

@@ -53,7 +53,7 @@ TEST_F(CommandLine, ParsesTokensSwitchesAndPaths) {
       {"/? /i", 0, "", ""},
   };
   for (const ParseCase& c : cases) {
-    SetUp();
+    StartFresh();
     SCOPED_TRACE(c.line);
     EXPECT_EQ(c.result, ParseCommandLine(c.line));
     EXPECT_EQ(c.switches, SetSwitches());
@@ -110,7 +110,7 @@ TEST_F(CommandLine, RefusesPathsLongerThan259Characters) {
       {"a", "C:\\" + std::string(300, 'd'), 0},  // the directory alone does not fit
   };
   for (const auto& c : cases) {
-    SetUp();
+    StartFresh();
     fake::system.currentDirectory = c.currentDirectory;
     SCOPED_TRACE(c.line.size());
     EXPECT_EQ(c.result, ParseCommandLine(c.line.c_str()));

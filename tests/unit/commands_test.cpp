@@ -4,13 +4,11 @@
 #include <string>
 
 #include "dialog_run.h"
+#include "texts.h"
 
 namespace {
 
 using namespace dialog_run;
-
-const char kDriver[] = "C:\\drv\\mydrv.sys";
-const char kOther[] = "C:\\drv\\other.sys";
 
 // A command as the loop delivers it when the dialog posts it to itself.
 std::function<void()> Post(WPARAM command) {
@@ -95,7 +93,7 @@ TEST_F(Commands, CloseRemembersANonEmptyPathAndEndsWithOne) {
       {"empty box leaves the remembered path", "", fake::PressEscape, kDriver},
   };
   for (const auto& c : cases) {
-    SetUp();
+    StartFresh();
     fake::SetProfileValue(kIni, "Recent", "filename", kDriver);
     const char* box = c.box;
     User({[box] { fake::TypePath(box); }, c.close});
@@ -144,7 +142,7 @@ TEST_F(Commands, InstallFollowsTheStartupChoice) {
        "Start: Operation was successful", SERVICE_RUNNING},
   };
   for (const auto& c : cases) {
-    SetUp();
+    StartFresh();
     int radio = c.radio;
     User({[] { fake::TypePath(kDriver); }, [radio] { fake::SelectRadio(radio); }, [] { fake::Click(IDC_INSTALL); },
           [] {
@@ -201,7 +199,7 @@ TEST_F(Commands, RemoveUnderAutomaticStopsFirstWithoutReport) {
       {"manual, running: removed while running", IDC_MANUAL, SERVICE_RUNNING, false, false},
   };
   for (const auto& c : cases) {
-    SetUp();
+    StartFresh();
     fake::AddService("mydrv", kDriver).state = c.state;
     int radio = c.radio;
     // No path at start-up, so the radios are still free to choose.
@@ -271,7 +269,7 @@ TEST_F(Commands, BrowseChangesNothingUnlessAFileIsPicked) {
       {"picked", true, kOther, true, false},
   };
   for (const auto& c : cases) {
-    SetUp();
+    StartFresh();
     Given(NONE, kDriver);
     fake::AddService("mydrv", kDriver).state = SERVICE_RUNNING;
     fake::files.comdlg32Missing = c.dllMissing;
@@ -324,7 +322,7 @@ TEST_F(Commands, BrowseWithoutAFileDialogChangesNothing) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    SetUp();
+    StartFresh();
     Given(NONE, kDriver);
     fake::AddService("mydrv", kDriver).state = SERVICE_RUNNING;
     fake::system.systemDirectory = c.systemDirectory;

@@ -1,5 +1,5 @@
 // A fixture for tests that run program code: a new machine (fake::Reset) and a new process
-// (the process-wide values as at start).
+// (the process-wide values as at start). A table's row calls StartFresh to begin as a test does.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,7 +12,9 @@
 
 class FreshProcess : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { StartFresh(); }
+
+  virtual void StartFresh() {
     fake::Reset();
     RunMode = RunModeFlags();
     memset(DriverPath, 0, sizeof DriverPath);

@@ -8,12 +8,12 @@
 
 #include "dialog_run.h"
 #include "service/service_lock.h"
+#include "texts.h"
 
 namespace {
 
 using namespace dialog_run;
 
-const char kDriver[] = "C:\\drv\\mydrv.sys";
 const char kLock[] = "Global\\Tavrin.MYDRV";
 
 // ---- The name
@@ -135,7 +135,7 @@ TEST_F(ServiceLockRun, AChainWaitsForTheOtherRunThenDoesItsOwnOnWhatItFinds) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    SetUp();
+    StartFresh();
     Given(I | S, kDriver);
     Lock().other = c.other;
     Lock().otherRun = OtherRunInstalls;
@@ -176,7 +176,7 @@ TEST_F(ServiceLockRun, ALockNotHadFailsTheFirstStepAndEndsTheChain) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    SetUp();
+    StartFresh();
     Given(c.switches, kDriver);
     fake::AddService("mydrv", "C:\\old\\mydrv.sys").state = SERVICE_RUNNING;
     const auto before = fake::services;
@@ -228,7 +228,7 @@ TEST_F(ServiceLockRun, IsReleasedBeforeAnyEndOfTheChain) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    SetUp();
+    StartFresh();
     Given(c.switches, kDriver);
     c.machine();
     User({[this] { EXPECT_EQ("", fake::MutexOwnedHere()) << "the dialog waits for a person"; }, fake::PressEscape});
@@ -253,7 +253,7 @@ TEST_F(ServiceLockRun, ButtonsTakeNoLock) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    SetUp();
+    StartFresh();
     Given(c.switches, kDriver);
     // A chain stops at its first step: the driver is running (install) or not there (uninstall).
     if (c.switches & I) fake::AddService("mydrv", kDriver).state = SERVICE_RUNNING;

@@ -136,7 +136,7 @@ TEST_F(ServiceNameFromPathBox, TextOverTheLimitIsRefusedAndNothingChanges) {
       {"C:\\" + Repeat('c', 256), ERROR_INVALID_NAME, "", "C:\\" + Repeat('c', 256)},
   };
   for (const auto& c : cases) {
-    SetUp();
+    StartFresh();
     strcpy(DriverPath, "C:\\old\\other.sys");
     EXPECT_EQ(NameFor(c.text), c.name) << c.text.size();
     EXPECT_EQ(c.result, lastResult) << c.text.size();

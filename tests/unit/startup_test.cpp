@@ -6,21 +6,13 @@
 
 #include "dialog_run.h"
 #include "service/service_name.h"
+#include "texts.h"
 
 namespace {
 
 using namespace dialog_run;
 
-const char kDriver[] = "C:\\drv\\mydrv.sys";
-const char kDriversCopy[] = "C:\\windows\\system32\\drivers\\mydrv.sys";
-
-class Startup : public DialogRun {
- protected:
-  void SetUp() override {
-    DialogRun::SetUp();
-    fake::files.contents[kDriver] = "new image";
-  }
-};
+class Startup : public DriverOnDisk {};
 
 TEST_F(Startup, InteractiveWithoutPathShowsAnEmptyDialogWithIcon) {
   User({fake::PressEscape});
@@ -63,7 +55,7 @@ TEST_F(Startup, InteractiveShowsTheDriversStateAndFixesTheChoiceOnceInstalled) {
       {"start pending", true, SERVICE_DEMAND_START, SERVICE_START_PENDING, "Driver/service exists, not started", false},
   };
   for (const auto& c : cases) {
-    SetUp();
+    StartFresh();
     Given(NONE, kDriver);
     if (c.installed) fake::AddService("mydrv", kDriver, c.startType).state = c.state;
     User({fake::PressEscape});
@@ -86,7 +78,7 @@ TEST_F(Startup, RemembersThePathOnlyWhenTheCommandLineGaveNone) {
   EXPECT_EQ(kDriver, Text(IDC_PATH));
   EXPECT_EQ("Driver (or service) is not installed", Text(IDC_STATUS));
 
-  SetUp();
+  StartFresh();
   fake::SetProfileValue(kIni, "Recent", "filename", kDriver);
   Given(NONE, "D:\\given.sys");
   User({fake::PressEscape});
@@ -110,7 +102,7 @@ TEST_F(Startup, UnattendedStaysHiddenWithoutIconOrState) {
       {"confirm alone", C, nullptr, ""},
   };
   for (const auto& c : cases) {
-    SetUp();
+    StartFresh();
     Given(c.switches, kDriver);
     fake::AddService("mydrv", kDriver).state = SERVICE_RUNNING;  // a state that would disable the radios
     Run();
@@ -147,7 +139,7 @@ TEST_F(Startup, WithoutConnectionEndsWithZeroBeforeAnythingElse) {
       {"install, uninstall and move", I | U | M, true},
   };
   for (const auto& c : cases) {
-    SetUp();
+    StartFresh();
     Given(c.switches, kDriver);
     fake::FailNext("OpenSCManagerA", ERROR_ACCESS_DENIED);
     User({fake::PressEscape});
@@ -205,7 +197,7 @@ TEST_F(Startup, MoveGoesOverTheInstalledImageOrNowhere) {
       {"installed image is the file itself", kDriver, "c:\\DRV\\mydrv.sys", nullptr},
   };
   for (const auto& c : cases) {
-    SetUp();
+    StartFresh();
     Given(M, c.driverPath);
     fake::files.contents[c.driverPath] = "new image";
     if (c.imagePath) fake::AddService("mydrv", c.imagePath);
@@ -226,7 +218,6 @@ TEST_F(Startup, MoveGoesOverTheInstalledImageOrNowhere) {
 TEST_F(Startup, RefusedOrFailedMoveIsReportedAsInstallAndKeepsThePath) {
   const std::string longSystem = "C:\\" + std::string(240, 's');  // + \drivers\mydrv.sys: 263
   const std::string longImage = "C:\\" + std::string(300, 'i');
-  const char* kTooLong = "Driver path is too long (at most 259 characters)";
   struct {
     const char* what;
     DWORD copyFailure;
@@ -237,11 +228,11 @@ TEST_F(Startup, RefusedOrFailedMoveIsReportedAsInstallAndKeepsThePath) {
   } const cases[] = {
       {"sharing violation", ERROR_SHARING_VIOLATION, nullptr, nullptr, "Sharing violation (cannot copy file)", true},
       {"access denied", ERROR_ACCESS_DENIED, nullptr, nullptr, "Access denied", true},
-      {"destination over 259 characters", 0, &longSystem, nullptr, kTooLong, false},
-      {"installed image path too long", 0, nullptr, &longImage, kTooLong, false},
+      {"destination over 259 characters", 0, &longSystem, nullptr, kPathTooLong, false},
+      {"installed image path too long", 0, nullptr, &longImage, kPathTooLong, false},
   };
   for (const auto& c : cases) {
-    SetUp();
+    StartFresh();
     Given(M | S, kDriver);
     fake::files.copyFailure = c.copyFailure;
     if (c.systemDirectory) fake::system.systemDirectory = *c.systemDirectory;
@@ -298,7 +289,7 @@ TEST_F(Startup, MoveFoldsTheCaseOfAToZAndNothingElse) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    SetUp();
+    StartFresh();
     fake::system.systemDirectory = "C:\\Az@[`{";
     Given(M, c.given);
     fake::files.contents[c.given] = "new image";
@@ -374,7 +365,7 @@ TEST_F(Startup, FailedMoveIsDismissedBeforeTheChainBegins) {
     int switches;
   } const cases[] = {{"install, silent", I | M | S}, {"install", I | M}, {"uninstall, confirm", U | M | C}};
   for (const auto& c : cases) {
-    SetUp();
+    StartFresh();
     Given(c.switches, kDriver);
     fake::files.copyFailure = ERROR_SHARING_VIOLATION;
     User({fake::PressEscape, fake::PressEscape});

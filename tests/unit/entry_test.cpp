@@ -67,10 +67,10 @@ TEST_F(Entry, StoredLineReplacesTheRealOneInOrderOfPrecedence) {
       {"C:\\once.sys", nullptr, "/i", "C:\\once.sys", ""},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.tail);
     StartFresh();
     if (c.runonce) fake::SetProfileValue(kIni, "AutoRun", "runonce", c.runonce);
     if (c.run) fake::SetProfileValue(kIni, "AutoRun", "run", c.run);
-    SCOPED_TRACE(c.tail);
     EXPECT_EQ(0, Run(c.tail));
     EXPECT_STREQ(c.expectedPath, DriverPath);
     const std::string expected = c.expectedSwitch;
@@ -103,12 +103,13 @@ TEST_F(Entry, DeletesRunonceAfterASuccessfulRunOnly) {
     bool runonceStays;
   } const cases[] = {{1, false}, {-1, true}, {0, true}};  // -1: no dialog could be made
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.endValue);
     StartFresh();
     fake::dialogShortcutValue = c.endValue;
     fake::SetProfileValue(kIni, "AutoRun", "runonce", "/i /s C:\\a.sys");
     fake::SetProfileValue(kIni, "AutoRun", "run", "/u");
     EXPECT_EQ(0, Run(""));
-    EXPECT_EQ(c.runonceStays, HasRunonce()) << c.endValue;
+    EXPECT_EQ(c.runonceStays, HasRunonce());
     EXPECT_EQ("/u", fake::ProfileValue(kIni, "AutoRun", "run"));
   }
 }

@@ -74,9 +74,10 @@ TEST(ComposeReport, BuildsEveryFormOfTheLine) {
        "Stop '" + kName89 + "': An unexpected error occured ("},
   };
   for (const ComposeCase& c : cases) {
+    SCOPED_TRACE(c.what);
     std::string text = Compose(c.command, c.code, c.name, c.visible);
-    EXPECT_EQ(c.expected, text) << c.what;
-    EXPECT_LE(text.size(), 127u) << c.what;
+    EXPECT_EQ(c.expected, text);
+    EXPECT_LE(text.size(), 127u);
   }
 }
 
@@ -129,6 +130,7 @@ TEST(ReportResult, ChoosesStatusLineBoxAndShow) {
       {"hidden, failure, silent and confirm", false, 5, 1, 1, "", true, false},
   };
   for (const PresentCase& c : cases) {
+    SCOPED_TRACE(c.what);
     fake::Reset();
     RunMode = RunModeFlags();
     DesktopUnseen = false;
@@ -138,19 +140,19 @@ TEST(ReportResult, ChoosesStatusLineBoxAndShow) {
       if (c.visible) ShowWindow(dialog, SW_SHOWNORMAL);
       fake::calls.clear();
       ReportResult(dialog, IDC_INSTALL, c.code, "mydrv");
-      EXPECT_EQ(c.visibleAfter, fake::dialog.visible) << c.what;
+      EXPECT_EQ(c.visibleAfter, fake::dialog.visible);
     };
     DialogBoxParamA(AppInstance, "IDD_DRIVER", NULL, ReportingProc, 0);
 
-    EXPECT_EQ(c.status, fake::dialog.controls[IDC_STATUS].text) << c.what;
-    ASSERT_EQ(c.errorBox ? 1u : 0u, fake::boxes.size()) << c.what;
+    EXPECT_EQ(c.status, fake::dialog.controls[IDC_STATUS].text);
+    ASSERT_EQ(c.errorBox ? 1u : 0u, fake::boxes.size());
     if (c.errorBox) {
       const fake::Box& box = fake::boxes[0];
-      EXPECT_EQ(nullptr, box.owner) << c.what;
-      EXPECT_EQ("Install 'mydrv': Access denied", box.text) << c.what;
-      EXPECT_EQ("Tavrin", box.caption) << c.what;
-      EXPECT_EQ(static_cast<UINT>(MB_ICONERROR), box.type) << c.what;
-      EXPECT_FALSE(box.dialogVisible) << c.what << ": the dialog comes only after the box";
+      EXPECT_EQ(nullptr, box.owner);
+      EXPECT_EQ("Install 'mydrv': Access denied", box.text);
+      EXPECT_EQ("Tavrin", box.caption);
+      EXPECT_EQ(static_cast<UINT>(MB_ICONERROR), box.type);
+      EXPECT_FALSE(box.dialogVisible) << "the dialog comes only after the box";
     }
   }
 }

@@ -136,11 +136,12 @@ TEST_F(ServiceNameFromPathBox, TextOverTheLimitIsRefusedAndNothingChanges) {
       {"C:\\" + Repeat('c', 256), ERROR_INVALID_NAME, "", "C:\\" + Repeat('c', 256)},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.text.size());
     StartFresh();
     strcpy(DriverPath, "C:\\old\\other.sys");
-    EXPECT_EQ(NameFor(c.text), c.name) << c.text.size();
-    EXPECT_EQ(c.result, lastResult) << c.text.size();
-    EXPECT_EQ(std::string(DriverPath), c.path) << c.text.size();
+    EXPECT_EQ(c.name, NameFor(c.text));
+    EXPECT_EQ(c.result, lastResult);
+    EXPECT_EQ(c.path, std::string(DriverPath));
   }
 }
 

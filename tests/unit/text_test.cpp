@@ -54,13 +54,14 @@ TEST(AppendCut, KeepsWhatFitsAndTerminates) {
       {"abcd", "e", 5, "abcd"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.after);
     char buffer[16];
     memset(buffer, '#', sizeof buffer);
     strcpy(buffer, c.start);
     size_t length = strlen(c.start);
     AppendCut(buffer, c.size, length, c.piece);
     EXPECT_STREQ(c.after, buffer);
-    EXPECT_EQ('#', buffer[c.size]) << c.after;
+    EXPECT_EQ('#', buffer[c.size]);
   }
 }
 
@@ -82,8 +83,9 @@ TEST(EqualIgnoringAsciiCase, FoldsOnlyTheLettersAToZ) {
       {"C:\\a\\b.sys", "C:\\a/b.sys", false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(c.same, EqualIgnoringAsciiCase(c.a, c.b)) << c.a << " vs " << c.b;
-    EXPECT_EQ(c.same, EqualIgnoringAsciiCase(c.a, strlen(c.a), c.b)) << c.a << " vs " << c.b << " (counted)";
+    SCOPED_TRACE(std::string(c.a) + " vs " + c.b);
+    EXPECT_EQ(c.same, EqualIgnoringAsciiCase(c.a, c.b));
+    EXPECT_EQ(c.same, EqualIgnoringAsciiCase(c.a, strlen(c.a), c.b)) << "counted";
   }
   EXPECT_TRUE(EqualIgnoringAsciiCase("MyDrv.sys", 5, "mydrv"));
   EXPECT_FALSE(EqualIgnoringAsciiCase("MyDrv.sys", 5, "mydrv2"));

@@ -16,15 +16,15 @@ class ServiceTest : public FreshProcess {
   void SetUp() override {
     FreshProcess::SetUp();
     OpenServiceManager();
-    ASSERT_NE(ScmHandle, nullptr);
+    ASSERT_NE(nullptr, ScmHandle);
     fake::calls.clear();
   }
 
   // Closes the connection when the test has not done so, and checks that nothing stayed open.
   void TearDown() override {
     CloseServiceManager();
-    EXPECT_EQ(fake::OpenHandleCount(), 0);
-    EXPECT_EQ(fake::LiveAllocations(), 0);
+    EXPECT_EQ(0, fake::OpenHandleCount());
+    EXPECT_EQ(0, fake::LiveAllocations());
   }
 };
 

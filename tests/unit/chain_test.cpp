@@ -132,10 +132,7 @@ struct Row {
   }
 };
 
-void Installed() { fake::AddService("mydrv", kDriver); }
-void Running() { fake::AddService("mydrv", kDriver).state = SERVICE_RUNNING; }
 void CreateDenied() { fake::FailNext("CreateServiceA", ERROR_ACCESS_DENIED); }
-void StartFails() { fake::FailNext("StartServiceA", 31); }
 void RemoveDenied() {
   Running();
   fake::FailNext("DeleteService", ERROR_ACCESS_DENIED);

@@ -14,9 +14,6 @@
 
 namespace {
 
-const char kName[] = "mydrv";
-const char kPath[] = "C:\\drivers\\mydrv.sys";
-
 TEST(DriverImagePath, NamesTheFileThatTheSystemLoads) {
   const char* const windows = "C:\\windows";
   const struct {

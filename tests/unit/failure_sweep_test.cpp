@@ -84,10 +84,7 @@ struct Scenario {
   std::vector<std::string> cleanFailures = {};
 };
 
-void Fresh() {}
 void OldDriverRunning() { fake::AddService("mydrv", "C:\\old\\mydrv.sys").state = SERVICE_RUNNING; }
-void Installed() { fake::AddService("mydrv", kDriver); }
-void Running() { fake::AddService("mydrv", kDriver).state = SERVICE_RUNNING; }
 // An image path that is resolved against the Windows directory.
 void InstalledUnderSystemRoot() { fake::AddService("mydrv", "\\SystemRoot\\System32\\drivers\\mydrv.sys"); }
 void RunningInTheDriversDirectory() {

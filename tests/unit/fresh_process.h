@@ -9,6 +9,7 @@
 #include "base/globals.h"
 #include "fake.h"
 #include "service/service_lock.h"
+#include "texts.h"
 
 class FreshProcess : public ::testing::Test {
  protected:
@@ -25,3 +26,9 @@ class FreshProcess : public ::testing::Test {
     ServiceLock = nullptr;
   }
 };
+
+// Machines that a table's row starts from, with the driver kDriver as service "mydrv".
+inline void Fresh() {}
+inline void Installed() { fake::AddService("mydrv", kDriver); }
+inline void Running() { fake::AddService("mydrv", kDriver).state = SERVICE_RUNNING; }
+inline void StartFails() { fake::FailNext("StartServiceA", 31); }  // ERROR_GEN_FAILURE, as a failing DriverEntry gives

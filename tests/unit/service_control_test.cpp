@@ -15,9 +15,6 @@
 
 namespace {
 
-const char kName[] = "mydrv";
-const char kPath[] = "C:\\drivers\\mydrv.sys";
-
 enum Operation { INSTALL, START, STOP, REMOVE };
 const char* const kOperationNames[] = {"Install", "Start", "Stop", "Remove"};
 

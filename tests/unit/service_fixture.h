@@ -11,6 +11,10 @@
 #include "fresh_process.h"
 #include "service/service_control.h"
 
+// The driver that the service-layer tests install, start, stop and remove.
+inline constexpr char kName[] = "mydrv";
+inline constexpr char kPath[] = "C:\\drivers\\mydrv.sys";
+
 class ServiceTest : public FreshProcess {
  protected:
   void SetUp() override {

@@ -82,11 +82,8 @@ struct Case {
   bool waitsForAPerson;
 };
 
-void Fresh() {}
 void NoConnection() { fake::FailNext("OpenSCManagerA", ERROR_ACCESS_DENIED); }
-void StartFails() { fake::FailNext("StartServiceA", 31); }
 void InstallFails() { fake::AddService("mydrv", "C:\\other\\mydrv.sys").type = SERVICE_WIN32_OWN_PROCESS; }
-void Running() { fake::AddService("mydrv", kDriver).state = SERVICE_RUNNING; }
 
 const std::string kLineTooLong = "/i /s C:\\" + std::string(300, 'a') + ".sys";
 

@@ -6,6 +6,7 @@
 
 #include "actions.h"
 #include "opening.h"
+#include "program_texts.h"
 #include "resource.h"
 #include "service_db.h"
 #include "suite.h"
@@ -15,9 +16,6 @@ using namespace e2e;
 namespace {
 
 enum { OPEN_FILE_NAME_BOX = 0x47C };
-
-const char kNotInstalled[] = "Driver (or service) is not installed";
-const char kRunning[] = "Driver (or service) is running";
 
 // Waits for the status line to read text, the visible outcome of the last step of what was
 // clicked (a chain's later steps are posted), then for the rest of that step: the radios and

@@ -9,6 +9,7 @@
 
 #include "actions.h"
 #include "opening.h"
+#include "program_texts.h"
 #include "resource.h"
 #include "service_db.h"
 #include "suite.h"
@@ -16,11 +17,6 @@
 using namespace e2e;
 
 namespace {
-
-const char kNotInstalled[] = "Driver (or service) is not installed";
-const char kRunning[] = "Driver (or service) is running";
-const char kStopped[] = "Driver/service exists, not started";
-const char kDisabled[] = "Driver (or service) is disabled";
 
 // ---- Small pieces the cases share.
 

@@ -8,6 +8,7 @@
 
 #include "actions.h"
 #include "opening.h"
+#include "program_texts.h"
 #include "resource.h"
 #include "service_db.h"
 #include "suite.h"
@@ -15,8 +16,6 @@
 using namespace e2e;
 
 namespace {
-
-const char kTooLong[] = "Driver path is too long (at most 259 characters)";
 
 std::string Exists(const std::string& name) { return "Install '" + name + "': Driver (or service) already exists"; }
 
@@ -164,7 +163,7 @@ E2E_CASE("safety/stored_line_of_5000_characters_is_refused") {
   WriteSetting(copy.ini, "AutoRun", "runonce", line.c_str());
   RunPtr run = StartProgram(copy.exe, "");
   HWND box = WaitBox(*run);
-  EXPECT_STR(BoxText(box), kTooLong, "box text");
+  EXPECT_STR(BoxText(box), kPathTooLong, "box text");
   EXPECT(BoxIcon(box) == BoxIconKind::Error, "icon is %s", IconName(BoxIcon(box)));
   EXPECT(!FindDialog(*run), "a dialog exists");
   DismissBox(box);
@@ -183,7 +182,7 @@ E2E_CASE("safety/path_box_of_300_characters_is_refused") {
   HWND dialog = WaitDialog(*run, true);
   TypeText(dialog, IDC_PATH, longPath);
   ClickButton(dialog, IDC_INSTALL);
-  EXPECT_STR(ReadControl(dialog, IDC_STATUS), std::string("Install: ") + kTooLong, "status line");
+  EXPECT_STR(ReadControl(dialog, IDC_STATUS), std::string("Install: ") + kPathTooLong, "status line");
   EXPECT(!ReadService(std::string(289, 'p')).exists(), "a service was created");
   CloseDialog(dialog);
   EXPECT_EQ(WaitExit(*run), 0, "exit code");

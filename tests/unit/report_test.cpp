@@ -8,6 +8,7 @@
 
 #include "base/globals.h"
 #include "fake.h"
+#include "fresh_process.h"
 #include "resource.h"
 #include "ui/report.h"
 
@@ -117,7 +118,9 @@ struct PresentCase {
   bool visibleAfter;
 };
 
-TEST(ReportResult, ChoosesStatusLineBoxAndShow) {
+class Report : public FreshProcess {};
+
+TEST_F(Report, ChoosesStatusLineBoxAndShow) {
   const PresentCase cases[] = {
       {"visible, failure", true, 5, 0, 0, "Install: Access denied", false, true},
       {"visible, success", true, 0, 0, 0, "Install: Operation was successful", false, true},
@@ -131,9 +134,7 @@ TEST(ReportResult, ChoosesStatusLineBoxAndShow) {
   };
   for (const PresentCase& c : cases) {
     SCOPED_TRACE(c.what);
-    fake::Reset();
-    RunMode = RunModeFlags();
-    DesktopUnseen = false;
+    StartFresh();
     RunMode.silent = c.silent;
     RunMode.confirm = c.confirm;
     g_whileOpen = [&](HWND dialog) {
@@ -157,10 +158,7 @@ TEST(ReportResult, ChoosesStatusLineBoxAndShow) {
   }
 }
 
-TEST(ReportResult, ShowsTheDialogOnlyAfterTheBox) {
-  fake::Reset();
-  RunMode = RunModeFlags();
-  DesktopUnseen = false;
+TEST_F(Report, ShowsTheDialogOnlyAfterTheBox) {
   g_whileOpen = [](HWND dialog) {
     fake::calls.clear();
     ReportResult(dialog, IDC_START, 1058, "mydrv");

@@ -92,11 +92,12 @@ TEST(ServiceLockName, LongNamesTakeADigestOfTheirOwnForm) {
 }
 
 // The platform takes the longest lock name, and the whole path from the name to the wait works.
-TEST(ServiceLockName, TheLongestNamesAreTakenByThePlatform) {
+class ServiceLockTaken : public FreshProcess {};
+
+TEST_F(ServiceLockTaken, TheLongestNamesAreTakenByThePlatform) {
   for (size_t length : {size_t(1), size_t(LOCK_NAME_WHOLE), size_t(LOCK_NAME_WHOLE + 1), size_t(255)}) {
     SCOPED_TRACE(length);
-    fake::Reset();
-    ServiceLock = nullptr;
+    StartFresh();
     EXPECT_EQ(0u, TakeServiceLock(std::string(length, 'n').c_str()));
     EXPECT_NE("", fake::MutexOwnedHere());
     ReleaseServiceLock();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "actions.h"
+#include "opening.h"
 #include "resource.h"
 #include "service_db.h"
 #include "suite.h"
@@ -75,37 +76,35 @@ const InstallRow kInstallRows[] = {
 };
 
 void RunInstall(const InstallRow& row) {
-  ProgramCopy copy = PrepareCopy();
-  std::string name = FreshService((std::string("chi_") + row.name).c_str());
-  std::string path = CopySampleDriver("tavsample", name);
-  std::string copied = SystemDirectory() + "\\drivers\\" + name + ".sys";
-  std::string redirected = "C:\\windows\\syswow64\\drivers\\" + name + ".sys";
+  Opening o = PrepareCase(std::string("chi_") + row.name);
+  std::string copied = SystemDirectory() + "\\drivers\\" + o.name + ".sys";
+  std::string redirected = "C:\\windows\\syswow64\\drivers\\" + o.name + ".sys";
   if (row.move) {
-    OnCleanup([name, copied, redirected] {
+    OnCleanup([name = o.name, copied, redirected] {
       RemoveService(name);
       DeleteFileA(copied.c_str());
       DeleteFileA(redirected.c_str());
     });
   }
 
-  RunPtr run = StartProgram(copy.exe, std::string(row.switches) + " " + path);
+  o.Start(std::string(row.switches) + " " + o.path);
   if (row.confirm) {
-    WaitBox(*run);
+    WaitBox(*o.run);
     // The success it confirms has happened by the time it stands.
-    EXPECT(WaitServiceState(name, SERVICE_RUNNING) == SERVICE_RUNNING, "box up before the start: %s",
-           DescribeService(name).c_str());
-    ExpectBox(*run, InstalledText(name), BoxIconKind::Information, true);
+    EXPECT(WaitServiceState(o.name, SERVICE_RUNNING) == SERVICE_RUNNING, "box up before the start: %s",
+           DescribeService(o.name).c_str());
+    ExpectBox(*o.run, InstalledText(o.name), BoxIconKind::Information, true);
   }
-  ExpectEndsUnseen(*run);
+  ExpectEndsUnseen(*o.run);
 
-  ExpectInstalled(name, row.move ? copied : path, SERVICE_RUNNING);
+  ExpectInstalled(o.name, row.move ? copied : o.path, SERVICE_RUNNING);
   if (row.move) {
     EXPECT(FileExists(copied), "no copy at %s", copied.c_str());
-    EXPECT(FileExists(path), "the source %s is gone: copied, not moved", path.c_str());
+    EXPECT(FileExists(o.path), "the source %s is gone: copied, not moved", o.path.c_str());
     // A 32-bit program's copy must not land in the redirected folder.
     EXPECT(!FileExists(redirected), "a copy landed in %s", redirected.c_str());
   }
-  ExpectNoRecent(copy);
+  ExpectNoRecent(o.copy);
 }
 
 E2E_TABLE("chains/install", kInstallRows, RunInstall);
@@ -124,19 +123,17 @@ const ReplaceRow kReplaceRows[] = {
 };
 
 void RunReplace(const ReplaceRow& row) {
-  ProgramCopy copy = PrepareCopy();
-  std::string name = FreshService(row.oldRunning ? "chr_running" : "chr_stopped");
-  std::string path = CopySampleDriver("tavsample", name);
+  Opening o = PrepareCase(row.oldRunning ? "chr_running" : "chr_stopped");
   // The old image: the same base name in another directory.
-  std::string oldDir = copy.dir + "\\old", oldPath = oldDir + "\\" + name + ".sys";
+  std::string oldDir = o.copy.dir + "\\old", oldPath = oldDir + "\\" + o.name + ".sys";
   MakeDirectories(oldDir);
-  REQUIRE(CopyFileA(path.c_str(), oldPath.c_str(), FALSE), "cannot copy the old image (%lu)", GetLastError());
-  InstallEntry(name, oldPath, SERVICE_DEMAND_START);
-  if (row.oldRunning) StartEntry(name);
+  REQUIRE(CopyFileA(o.path.c_str(), oldPath.c_str(), FALSE), "cannot copy the old image (%lu)", GetLastError());
+  InstallEntry(o.name, oldPath, SERVICE_DEMAND_START);
+  if (row.oldRunning) StartEntry(o.name);
 
-  RunPtr run = StartProgram(copy.exe, "/i " + path);
-  ExpectEndsUnseen(*run);
-  ExpectInstalled(name, path, SERVICE_RUNNING);
+  o.Start("/i " + o.path);
+  ExpectEndsUnseen(*o.run);
+  ExpectInstalled(o.name, o.path, SERVICE_RUNNING);
 }
 
 E2E_TABLE("chains/install_replaces", kReplaceRows, RunReplace);
@@ -156,22 +153,20 @@ const UninstallRow kUninstallRows[] = {
 };
 
 void RunUninstall(const UninstallRow& row) {
-  ProgramCopy copy = PrepareCopy();
-  std::string name = FreshService((std::string("chu_") + row.name).c_str());
-  std::string path = CopySampleDriver("tavsample", name);
-  InstallRunning(name, path);
+  Opening o = PrepareCase(std::string("chu_") + row.name);
+  InstallRunning(o.name, o.path);
 
-  RunPtr run = StartProgram(copy.exe, std::string(row.switches) + " " + path);
+  o.Start(std::string(row.switches) + " " + o.path);
   if (row.confirm) {
-    WaitBox(*run);
-    EXPECT(!ReadService(name).exists() || ReadService(name).state != SERVICE_RUNNING, "box up before the stop: %s",
-           DescribeService(name).c_str());
-    ExpectBox(*run, RemovedText(name), BoxIconKind::Information, true);
+    WaitBox(*o.run);
+    EXPECT(!ReadService(o.name).exists() || ReadService(o.name).state != SERVICE_RUNNING, "box up before the stop: %s",
+           DescribeService(o.name).c_str());
+    ExpectBox(*o.run, RemovedText(o.name), BoxIconKind::Information, true);
   }
-  ExpectEndsUnseen(*run);
-  ExpectRemoved(name);
-  EXPECT(FileExists(path), "the driver file %s is gone", path.c_str());
-  ExpectNoRecent(copy);
+  ExpectEndsUnseen(*o.run);
+  ExpectRemoved(o.name);
+  EXPECT(FileExists(o.path), "the driver file %s is gone", o.path.c_str());
+  ExpectNoRecent(o.copy);
 }
 
 E2E_TABLE("chains/uninstall", kUninstallRows, RunUninstall);
@@ -208,70 +203,63 @@ const FailRow kFailRows[] = {
 };
 
 void RunFail(const FailRow& row) {
-  ProgramCopy copy = PrepareCopy();
-  std::string name = FreshService((std::string("chf_") + row.name).c_str());
-  std::string path;
-  if (row.sample == Sample::Fail) {
-    path = CopySampleDriver("tavfail", name);
-  } else {
-    path = CopySampleDriver("tavsample", name);
-    InstallEntry(name, path, SERVICE_DEMAND_START);
-  }
-  std::string line = std::string(row.switches) + " " + path;
-  WriteSetting(copy.ini, "AutoRun", "runonce", line.c_str());
+  Opening o = PrepareCase(std::string("chf_") + row.name, row.sample == Sample::Fail ? "tavfail" : "tavsample");
+  if (row.sample == Sample::Stopped) InstallEntry(o.name, o.path, SERVICE_DEMAND_START);
+  std::string line = std::string(row.switches) + " " + o.path;
+  WriteSetting(o.copy.ini, "AutoRun", "runonce", line.c_str());
 
-  RunPtr run = StartProgram(copy.exe, "");
+  o.Start("");
   // Reported while the dialog is hidden: no owner, whatever the switches.
-  ExpectBox(*run, Format(row.box, name.c_str()), BoxIconKind::Error, false);
+  ExpectBox(*o.run, Format(row.box, o.name.c_str()), BoxIconKind::Error, false);
 
   bool stopped = row.after == After::StaysOpen || row.after == After::RemovePressed;
   if (stopped) {
     // Shown by the failure's report; settled, so whatever that step would do next has been done.
-    HWND dialog = WaitDialog(*run, true);
+    HWND dialog = WaitDialog(*o.run, true);
     // Stays open: nothing further happens by itself.
-    EXPECT(!HasExited(*run), "the run ended by itself");
+    EXPECT(!HasExited(*o.run), "the run ended by itself");
     EXPECT(IsWindowVisible(dialog), "the dialog went away");
-    if (HWND other = FindBox(*run)) Fail(__FILE__, __LINE__, "another box: " + Quote(BoxText(other)));
-    EXPECT_STR(ReadControl(dialog, IDC_PATH), path, "path box");
+    if (HWND other = FindBox(*o.run)) Fail(__FILE__, __LINE__, "another box: " + Quote(BoxText(other)));
+    EXPECT_STR(ReadControl(dialog, IDC_PATH), o.path, "path box");
     // The failure went to the box; nothing has reached the status line.
     EXPECT_STR(ReadControl(dialog, IDC_STATUS), "", "status line");
     if (row.sample == Sample::Fail) {
-      ExpectInstalled(name, path, SERVICE_STOPPED);
+      ExpectInstalled(o.name, o.path, SERVICE_STOPPED);
       // The install itself succeeded, which fixes the startup choice.
       EXPECT(!IsControlEnabled(dialog, IDC_MANUAL) && !IsControlEnabled(dialog, IDC_AUTOMATIC),
              "the startup radios are enabled after the install");
     } else {
-      EXPECT(ReadService(name).exists(), "the stop's failure removed the driver");
+      EXPECT(ReadService(o.name).exists(), "the stop's failure removed the driver");
     }
 
     if (row.after == After::StaysOpen) {
       CloseDialog(dialog);
-      EXPECT_EQ(WaitExit(*run), 0, "exit code");
+      EXPECT_EQ(WaitExit(*o.run), 0, "exit code");
       std::string recent;
-      EXPECT(ReadSetting(copy.ini, "Recent", "filename", &recent) && recent == path,
+      EXPECT(ReadSetting(o.copy.ini, "Recent", "filename", &recent) && recent == o.path,
              "Recent/filename after Close is %s", Quote(recent).c_str());
     } else {
       // The uninstall switch still holds: a successful Remove ends the run with 1.
       ClickButton(dialog, IDC_REMOVE);
-      Watched seen = WatchRun(*run, AtDialog::Ignore);
+      Watched seen = WatchRun(*o.run, AtDialog::Ignore);
       EXPECT(seen.ended, "the run did not end after Remove");
       for (const std::string& text : seen.boxes) Fail(__FILE__, __LINE__, "unexpected box " + Quote(text));
-      if (seen.ended) EXPECT_EQ(WaitExit(*run), 0, "exit code");
-      ExpectRemoved(name);
-      ExpectNoRecent(copy);
+      if (seen.ended) EXPECT_EQ(WaitExit(*o.run), 0, "exit code");
+      ExpectRemoved(o.name);
+      ExpectNoRecent(o.copy);
     }
   } else {
-    ExpectEndsUnseen(*run);
+    ExpectEndsUnseen(*o.run);
     if (row.sample == Sample::Fail)
-      ExpectInstalled(name, path, SERVICE_STOPPED);
+      ExpectInstalled(o.name, o.path, SERVICE_STOPPED);
     else
-      ExpectRemoved(name);
-    ExpectNoRecent(copy);
+      ExpectRemoved(o.name);
+    ExpectNoRecent(o.copy);
   }
 
   // End value 1 deletes the one-shot line; 0 leaves it for the next start.
   std::string kept;
-  bool present = ReadSetting(copy.ini, "AutoRun", "runonce", &kept);
+  bool present = ReadSetting(o.copy.ini, "AutoRun", "runonce", &kept);
   if (row.after == After::EndsFailed) {
     EXPECT(present, "runonce was deleted after a failed chain");
     EXPECT_STR(kept, line, "runonce afterwards");
@@ -285,34 +273,30 @@ E2E_TABLE("chains/failing", kFailRows, RunFail);
 // ---- Stored lines that drive a chain.
 
 E2E_CASE("chains/stored_line/runonce_installs_and_is_deleted") {
-  ProgramCopy copy = PrepareCopy();
-  std::string name = FreshService("chs_runonce");
-  std::string path = CopySampleDriver("tavsample", name);
-  WriteSetting(copy.ini, "AutoRun", "runonce", ("/i /s " + path).c_str());
+  Opening o = PrepareCase("chs_runonce");
+  WriteSetting(o.copy.ini, "AutoRun", "runonce", ("/i /s " + o.path).c_str());
 
-  RunPtr run = StartProgram(copy.exe, "");
-  ExpectEndsUnseen(*run);
-  ExpectInstalled(name, path, SERVICE_RUNNING);
+  o.Start("");
+  ExpectEndsUnseen(*o.run);
+  ExpectInstalled(o.name, o.path, SERVICE_RUNNING);
   std::string kept;
-  EXPECT(!ReadSetting(copy.ini, "AutoRun", "runonce", &kept), "runonce kept: %s", Quote(kept).c_str());
+  EXPECT(!ReadSetting(o.copy.ini, "AutoRun", "runonce", &kept), "runonce kept: %s", Quote(kept).c_str());
 }
 
 // The stored line names no path: the chain works on the remembered one. run is never deleted.
 E2E_CASE("chains/stored_line/run_uninstalls_recent_path_and_stays") {
-  ProgramCopy copy = PrepareCopy();
-  std::string name = FreshService("chs_run");
-  std::string path = CopySampleDriver("tavsample", name);
-  InstallRunning(name, path);
-  WriteSetting(copy.ini, "AutoRun", "run", "/u /s");
-  WriteSetting(copy.ini, "Recent", "filename", path.c_str());
+  Opening o = PrepareCase("chs_run");
+  InstallRunning(o.name, o.path);
+  WriteSetting(o.copy.ini, "AutoRun", "run", "/u /s");
+  WriteSetting(o.copy.ini, "Recent", "filename", o.path.c_str());
 
-  RunPtr run = StartProgram(copy.exe, "");
-  ExpectEndsUnseen(*run);
-  ExpectRemoved(name);
+  o.Start("");
+  ExpectEndsUnseen(*o.run);
+  ExpectRemoved(o.name);
   std::string value;
-  EXPECT(ReadSetting(copy.ini, "AutoRun", "run", &value) && value == "/u /s", "run afterwards: %s",
+  EXPECT(ReadSetting(o.copy.ini, "AutoRun", "run", &value) && value == "/u /s", "run afterwards: %s",
          Quote(value).c_str());
-  EXPECT(ReadSetting(copy.ini, "Recent", "filename", &value) && value == path, "Recent/filename afterwards: %s",
+  EXPECT(ReadSetting(o.copy.ini, "Recent", "filename", &value) && value == o.path, "Recent/filename afterwards: %s",
          Quote(value).c_str());
 }
 

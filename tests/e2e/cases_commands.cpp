@@ -5,6 +5,8 @@
 #include <string>
 
 #include "actions.h"
+#include "opening.h"
+#include "program_texts.h"
 #include "resource.h"
 #include "service_db.h"
 #include "suite.h"
@@ -14,9 +16,6 @@ using namespace e2e;
 namespace {
 
 enum { OPEN_FILE_NAME_BOX = 0x47C };
-
-const char kNotInstalled[] = "Driver (or service) is not installed";
-const char kRunning[] = "Driver (or service) is running";
 
 // Waits for the status line to read text, the visible outcome of the last step of what was
 // clicked (a chain's later steps are posted), then for the rest of that step: the radios and
@@ -69,46 +68,40 @@ std::string Recent(const ProgramCopy& copy) {
 // ---- The four buttons with manual startup: each shows its outcome in the status line.
 
 E2E_CASE("commands/buttons/manual_startup") {
-  ProgramCopy copy = PrepareCopy();
-  std::string name = FreshService("cmd_manual");
-  std::string path = CopySampleDriver("tavsample", name);
-  RunPtr run = StartProgram(copy.exe, path);
-  HWND dialog = WaitDialog(*run, true);
+  Opening o = PrepareCase("cmd_manual");
+  HWND dialog = o.Open(o.path);
   ExpectStatus(dialog, kNotInstalled);
   EXPECT(IsChecked(dialog, IDC_MANUAL), "Manual startup is not selected");
   ExpectRadios(dialog, true);
 
   ClickButton(dialog, IDC_INSTALL);
   ExpectStatus(dialog, "Install: Operation was successful");
-  ExpectEntry(name, path, SERVICE_DEMAND_START, SERVICE_STOPPED);
+  ExpectEntry(o.name, o.path, SERVICE_DEMAND_START, SERVICE_STOPPED);
   ExpectRadios(dialog, false);  // the choice is fixed once installed
 
   ClickButton(dialog, IDC_START);
   ExpectStatus(dialog, "Start: Operation was successful");
-  ExpectEntry(name, path, SERVICE_DEMAND_START, SERVICE_RUNNING);
+  ExpectEntry(o.name, o.path, SERVICE_DEMAND_START, SERVICE_RUNNING);
 
   ClickButton(dialog, IDC_STOP);
   ExpectStatus(dialog, "Stop: Operation was successful");
-  ExpectEntry(name, path, SERVICE_DEMAND_START, SERVICE_STOPPED);
+  ExpectEntry(o.name, o.path, SERVICE_DEMAND_START, SERVICE_STOPPED);
 
   ClickButton(dialog, IDC_REMOVE);
   ExpectStatus(dialog, "Remove: Operation was successful");
-  ExpectRemoved(name);
+  ExpectRemoved(o.name);
   ExpectRadios(dialog, true);
 
-  ExpectNoBox(*run);
+  ExpectNoBox(*o.run);
   EXPECT(IsWindowVisible(dialog), "the dialog went away");
-  CloseAndEnd(*run, dialog);
+  CloseAndEnd(*o.run, dialog);
 }
 
 // ---- Automatic startup: Start and Stop are off, Install starts, Remove stops first.
 
 E2E_CASE("commands/buttons/automatic_startup") {
-  ProgramCopy copy = PrepareCopy();
-  std::string name = FreshService("cmd_auto");
-  std::string path = CopySampleDriver("tavsample", name);
-  RunPtr run = StartProgram(copy.exe, path);
-  HWND dialog = WaitDialog(*run, true);
+  Opening o = PrepareCase("cmd_auto");
+  HWND dialog = o.Open(o.path);
   ExpectStatus(dialog, kNotInstalled);
 
   ClickButton(dialog, IDC_AUTOMATIC);
@@ -118,22 +111,22 @@ E2E_CASE("commands/buttons/automatic_startup") {
   // The Install step posts a Start although its button is disabled; its report comes last.
   ClickButton(dialog, IDC_INSTALL);
   ExpectStatus(dialog, "Start: Operation was successful");
-  ExpectEntry(name, path, SERVICE_AUTO_START, SERVICE_RUNNING);
+  ExpectEntry(o.name, o.path, SERVICE_AUTO_START, SERVICE_RUNNING);
   ExpectRadios(dialog, false);
   ExpectStartStop(dialog, false);
-  EXPECT(IsWindowVisible(dialog) && !HasExited(*run), "the dialog ended after the interactive install");
+  EXPECT(IsWindowVisible(dialog) && !HasExited(*o.run), "the dialog ended after the interactive install");
 
   // Running: without the stop first the entry would stay, marked for deletion.
   ClickButton(dialog, IDC_REMOVE);
   ExpectStatus(dialog, "Remove: Operation was successful");
-  ExpectRemoved(name);
+  ExpectRemoved(o.name);
   ExpectRadios(dialog, true);
 
   ClickButton(dialog, IDC_MANUAL);
   ExpectStartStop(dialog, true);
 
-  ExpectNoBox(*run);
-  CloseAndEnd(*run, dialog);
+  ExpectNoBox(*o.run);
+  CloseAndEnd(*o.run, dialog);
 }
 
 // ---- A driver without an unload routine: its stop is accepted, it keeps running, and a
@@ -176,17 +169,14 @@ E2E_CASE("commands/buttons/stop_without_unload") {
 
 // After typing a path, Enter shows that driver's state and sets the radios by it.
 E2E_CASE("commands/enter/shows_typed_driver") {
-  ProgramCopy copy = PrepareCopy();
-  std::string running = FreshService("cmd_enter_run");
-  std::string runningPath = CopySampleDriver("tavsample", running);
-  InstallRunning(running, runningPath);
+  Opening o = PrepareCase("cmd_enter_run");
+  InstallRunning(o.name, o.path);
   std::string absent = FreshService("cmd_enter_none");
   std::string absentPath = CopySampleDriver("tavsample", absent);
-  RunPtr run = StartProgram(copy.exe, "");
-  HWND dialog = WaitDialog(*run, true);
+  HWND dialog = o.Open("");
   EXPECT_STR(ReadControl(dialog, IDC_STATUS), "", "status line before any path");
 
-  TypeText(dialog, IDC_PATH, runningPath);
+  TypeText(dialog, IDC_PATH, o.path);
   PressKey(dialog, IDC_PATH, VK_RETURN);
   ExpectStatus(dialog, kRunning);
   ExpectRadios(dialog, false);
@@ -196,19 +186,16 @@ E2E_CASE("commands/enter/shows_typed_driver") {
   ExpectStatus(dialog, kNotInstalled);
   ExpectRadios(dialog, true);
 
-  ExpectNoBox(*run);
-  CloseAndEnd(*run, dialog);
-  EXPECT_STR(Recent(copy), absentPath, "Recent/filename");
+  ExpectNoBox(*o.run);
+  CloseAndEnd(*o.run, dialog);
+  EXPECT_STR(Recent(o.copy), absentPath, "Recent/filename");
 }
 
 // With an empty box Enter changes nothing: the state shown stays, and so do the radios.
 E2E_CASE("commands/enter/empty_box_changes_nothing") {
-  ProgramCopy copy = PrepareCopy();
-  std::string name = FreshService("cmd_enter_empty");
-  std::string path = CopySampleDriver("tavsample", name);
-  InstallRunning(name, path);
-  RunPtr run = StartProgram(copy.exe, path);
-  HWND dialog = WaitDialog(*run, true);
+  Opening o = PrepareCase("cmd_enter_empty");
+  InstallRunning(o.name, o.path);
+  HWND dialog = o.Open(o.path);
   ExpectStatus(dialog, kRunning);
   ExpectRadios(dialog, false);
 
@@ -216,10 +203,10 @@ E2E_CASE("commands/enter/empty_box_changes_nothing") {
   PressKey(dialog, IDC_PATH, VK_RETURN);
   EXPECT_STR(ReadControl(dialog, IDC_STATUS), kRunning, "status line");
   ExpectRadios(dialog, false);
-  ExpectNoBox(*run);
-  EXPECT(!HasExited(*run), "Enter ended the run");
+  ExpectNoBox(*o.run);
+  EXPECT(!HasExited(*o.run), "Enter ended the run");
 
-  CloseAndEnd(*run, dialog);
+  CloseAndEnd(*o.run, dialog);
 }
 
 // ---- The browse button and its open-file dialog.
@@ -253,17 +240,15 @@ void CloseOpen(BrowseStart& s, int button) {
 }
 
 E2E_CASE("commands/browse/cancel_changes_nothing") {
-  ProgramCopy copy = PrepareCopy();
-  std::string name = FreshService("cmd_browse_cancel");
-  std::string path = CopySampleDriver("tavsample", name);
-  InstallRunning(name, path);
-  BrowseStart s = OpenBrowse(copy, path);
+  Opening o = PrepareCase("cmd_browse_cancel");
+  InstallRunning(o.name, o.path);
+  BrowseStart s = OpenBrowse(o.copy, o.path);
   // A name typed and then cancelled must not reach the program.
   TypeText(s.open, OPEN_FILE_NAME_BOX, "C:\\e2e\\elsewhere.sys");
   CloseOpen(s, IDCANCEL);
 
   // The box, status line and radios after the browse call has returned.
-  EXPECT_STR(ReadControl(s.dialog, IDC_PATH), path, "path box");
+  EXPECT_STR(ReadControl(s.dialog, IDC_PATH), o.path, "path box");
   EXPECT_STR(ReadControl(s.dialog, IDC_STATUS), kRunning, "status line");
   ExpectRadios(s.dialog, false);
   EXPECT(IsChecked(s.dialog, IDC_MANUAL), "Manual startup is no longer selected");
@@ -273,13 +258,11 @@ E2E_CASE("commands/browse/cancel_changes_nothing") {
 
 // A file picked by its full path: the box shows it and the status line that driver's state.
 E2E_CASE("commands/browse/pick_shows_driver") {
-  ProgramCopy copy = PrepareCopy();
-  std::string running = FreshService("cmd_browse_run");
-  std::string runningPath = CopySampleDriver("tavsample", running);
-  InstallRunning(running, runningPath);
+  Opening o = PrepareCase("cmd_browse_run");
+  InstallRunning(o.name, o.path);
   std::string picked = FreshService("cmd_browse_pick");
   std::string pickedPath = CopySampleDriver("tavsample", picked);
-  BrowseStart s = OpenBrowse(copy, runningPath);
+  BrowseStart s = OpenBrowse(o.copy, o.path);
   TypeText(s.open, OPEN_FILE_NAME_BOX, pickedPath);
   CloseOpen(s, IDOK);
 
@@ -288,29 +271,25 @@ E2E_CASE("commands/browse/pick_shows_driver") {
   ExpectRadios(s.dialog, true);
   ExpectNoBox(*s.run);
   CloseAndEnd(*s.run, s.dialog);
-  EXPECT_STR(Recent(copy), pickedPath, "Recent/filename");
+  EXPECT_STR(Recent(o.copy), pickedPath, "Recent/filename");
 }
 
 // ---- Close and the remembered path.
 
 // A typed path is remembered at Close and fills the box at the next start.
 E2E_CASE("commands/close/remembers_typed_path") {
-  ProgramCopy copy = PrepareCopy();
-  std::string name = FreshService("cmd_close_typed");
-  std::string path = CopySampleDriver("tavsample", name);
+  Opening o = PrepareCase("cmd_close_typed");
   {
-    RunPtr run = StartProgram(copy.exe, "");
-    HWND dialog = WaitDialog(*run, true);
-    TypeText(dialog, IDC_PATH, path);
-    CloseAndEnd(*run, dialog);
+    HWND dialog = o.Open("");
+    TypeText(dialog, IDC_PATH, o.path);
+    CloseAndEnd(*o.run, dialog);
   }
-  EXPECT_STR(Recent(copy), path, "Recent/filename after Close");
+  EXPECT_STR(Recent(o.copy), o.path, "Recent/filename after Close");
 
-  RunPtr run = StartProgram(copy.exe, "");
-  HWND dialog = WaitDialog(*run, true);
-  EXPECT_STR(ReadControl(dialog, IDC_PATH), path, "path box at the next start");
+  HWND dialog = o.Open("");
+  EXPECT_STR(ReadControl(dialog, IDC_PATH), o.path, "path box at the next start");
   ExpectStatus(dialog, kNotInstalled);
-  CloseAndEnd(*run, dialog);
+  CloseAndEnd(*o.run, dialog);
 }
 
 // An empty box at Close leaves the remembered path alone; Escape closes as the button does.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "actions.h"
+#include "opening.h"
 #include "service_db.h"
 #include "suite.h"
 
@@ -75,16 +76,14 @@ const InstallRow kInstallRows[] = {
 };
 
 void RunInstalls(const InstallRow& row) {
-  ProgramCopy copy = PrepareCopy();
-  std::string name = FreshService((std::string("cci") + row.name).c_str());
-  std::string path = CopySampleDriver("tavsample", name);
-  std::vector<std::string> args(row.runs, "/i /s " + path);
+  Opening o = PrepareCase(std::string("cci") + row.name);
+  std::vector<std::string> args(row.runs, "/i /s " + o.path);
   for (int t = 1; t <= kTries; ++t) {
-    NoteReports(RunTogether(copy.exe, args, t), t);
+    NoteReports(RunTogether(o.copy.exe, args, t), t);
     std::string why;
-    EndState end = ReadEndState(name, path, &why);
+    EndState end = ReadEndState(o.name, o.path, &why);
     REQUIRE(end == EndState::Running, "try %d of %d runs: not the one running entry: %s", t, row.runs, why.c_str());
-    REQUIRE(RemoveService(name), "try %d: cannot clear the entry: %s", t, DescribeService(name).c_str());
+    REQUIRE(RemoveService(o.name), "try %d: cannot clear the entry: %s", t, DescribeService(o.name).c_str());
   }
 }
 
@@ -93,19 +92,17 @@ E2E_TABLE("concurrency/install", kInstallRows, RunInstalls);
 // ---- Concurrent uninstalls of a running driver: one run removes it, the others find nothing.
 
 E2E_CASE("concurrency/uninstall") {
-  ProgramCopy copy = PrepareCopy();
-  std::string name = FreshService("ccu");
-  std::string path = CopySampleDriver("tavsample", name);
-  std::vector<std::string> args(4, "/u /s " + path);
+  Opening o = PrepareCase("ccu");
+  std::vector<std::string> args(4, "/u /s " + o.path);
   for (int t = 1; t <= kTries; ++t) {
-    InstallRunning(name, path, SERVICE_AUTO_START);
-    std::vector<Watched> seen = RunTogether(copy.exe, args, t);
+    InstallRunning(o.name, o.path, SERVICE_AUTO_START);
+    std::vector<Watched> seen = RunTogether(o.copy.exe, args, t);
     int clean = 0;
     for (const Watched& w : seen) clean += w.boxes.empty();
     // The others each report that there was nothing to stop and nothing to remove.
     EXPECT_EQ(clean, 1, Format("try %d: runs that removed it", t).c_str());
     std::string why;
-    EndState end = ReadEndState(name, path, &why);
+    EndState end = ReadEndState(o.name, o.path, &why);
     REQUIRE(end == EndState::Gone, "try %d: the entry stays: %s", t, why.c_str());
   }
 }
@@ -115,16 +112,14 @@ E2E_CASE("concurrency/uninstall") {
 // it back. Never half of each.
 
 E2E_CASE("concurrency/install_and_uninstall") {
-  ProgramCopy copy = PrepareCopy();
-  std::string name = FreshService("ccm");
-  std::string path = CopySampleDriver("tavsample", name);
-  std::vector<std::string> args = {"/i /s " + path, "/u /s " + path};
+  Opening o = PrepareCase("ccm");
+  std::vector<std::string> args = {"/i /s " + o.path, "/u /s " + o.path};
   int gone = 0, running = 0;
   for (int t = 1; t <= kTries; ++t) {
-    if (!ReadService(name).exists()) InstallRunning(name, path, SERVICE_AUTO_START);
-    NoteReports(RunTogether(copy.exe, args, t), t);
+    if (!ReadService(o.name).exists()) InstallRunning(o.name, o.path, SERVICE_AUTO_START);
+    NoteReports(RunTogether(o.copy.exe, args, t), t);
     std::string why;
-    EndState end = ReadEndState(name, path, &why);
+    EndState end = ReadEndState(o.name, o.path, &why);
     REQUIRE(end != EndState::Other, "try %d: neither clean state: %s", t, why.c_str());
     (end == EndState::Gone ? gone : running)++;
   }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "actions.h"
+#include "program_texts.h"
 #include "resource.h"
 #include "service_db.h"
 #include "suite.h"
@@ -14,8 +15,6 @@
 using namespace e2e;
 
 namespace {
-
-const char kTooLong[] = "Driver path is too long (at most 259 characters)";
 
 // HIRAGANA LETTER A in code page 932, and n of them.
 std::string Pairs(size_t n) {
@@ -49,7 +48,7 @@ E2E_CASE("dbcs/path_box_of_309_bytes_is_refused") {
   HWND dialog = WaitDialog(*run, true);
   TypeText(dialog, IDC_PATH, path);
   ClickButton(dialog, IDC_INSTALL);
-  EXPECT_STR(ReadControl(dialog, IDC_STATUS), std::string("Install: ") + kTooLong, "status line");
+  EXPECT_STR(ReadControl(dialog, IDC_STATUS), std::string("Install: ") + kPathTooLong, "status line");
   EXPECT(!ReadService(cut).exists(), "the cut path was registered: %s", DescribeService(cut).c_str());
   EXPECT(ReadControl(dialog, IDC_PATH) == path, "the path box no longer holds the typed path");
   CloseDialog(dialog);
@@ -65,7 +64,7 @@ E2E_CASE("dbcs/stored_line_of_315_bytes_is_refused") {
   WriteSetting(copy.ini, "AutoRun", "runonce", line.c_str());
   RunPtr run = StartProgram(copy.exe, "");
   HWND box = WaitBox(*run);
-  EXPECT_STR(BoxText(box), kTooLong, "box text");
+  EXPECT_STR(BoxText(box), kPathTooLong, "box text");
   EXPECT(!FindDialog(*run), "a dialog exists");
   DismissBox(box);
   EXPECT_EQ(WaitExit(*run), 0, "exit code");

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "actions.h"
+#include "opening.h"
+#include "program_texts.h"
 #include "resource.h"
 #include "service_db.h"
 #include "suite.h"
@@ -15,11 +17,6 @@
 using namespace e2e;
 
 namespace {
-
-const char kNotInstalled[] = "Driver (or service) is not installed";
-const char kRunning[] = "Driver (or service) is running";
-const char kStopped[] = "Driver/service exists, not started";
-const char kDisabled[] = "Driver (or service) is disabled";
 
 // ---- Small pieces the cases share.
 
@@ -133,41 +130,38 @@ const StateRow kStateRows[] = {
 };
 
 void RunState(const StateRow& row) {
-  ProgramCopy copy = PrepareCopy();
-  std::string name = FreshService((std::string("ds_") + row.name).c_str());
-  std::string driver = CopySampleDriver("tavsample", name);
-  SetUpEntry(name, driver, row.entry);
-  ServiceEntry before = ReadService(name);
+  Opening o = PrepareCase(std::string("ds_") + row.name);
+  SetUpEntry(o.name, o.path, row.entry);
+  ServiceEntry before = ReadService(o.name);
 
-  std::string args, shownPath = driver;
+  std::string args, shownPath = o.path;
   switch (row.from) {
     case PathFrom::Nowhere:
       shownPath.clear();
       break;
     case PathFrom::CommandLine:
-      args = driver;
+      args = o.path;
       break;
     case PathFrom::Remembered:
-      WriteSetting(copy.ini, "Recent", "filename", driver.c_str());
+      WriteSetting(o.copy.ini, "Recent", "filename", o.path.c_str());
       break;
     case PathFrom::CommandLineOverMemory: {
       std::string other = FreshService("ds_remembered_other");
-      WriteSetting(copy.ini, "Recent", "filename", (copy.dir + "\\" + other + ".sys").c_str());
-      args = driver;
+      WriteSetting(o.copy.ini, "Recent", "filename", (o.copy.dir + "\\" + other + ".sys").c_str());
+      args = o.path;
       break;
     }
   }
 
-  RunPtr run = StartProgram(copy.exe, args);
-  HWND dialog = WaitDialog(*run, true);
+  HWND dialog = o.Open(args);
   ExpectDialog(dialog, shownPath, row.status, row.radiosEnabled);
-  EXPECT(!FindBox(*run), "a box is up");
+  EXPECT(!FindBox(*o.run), "a box is up");
   std::string picture = Options().arch + "_" + CurrentCase();
   for (char& c : picture)
     if (c == '/') c = '_';
   Screenshot(picture, dialog);
-  CloseAndExpectExit(*run, dialog);
-  ExpectEntryUnchanged(name, before);
+  CloseAndExpectExit(*o.run, dialog);
+  ExpectEntryUnchanged(o.name, before);
 }
 
 E2E_TABLE("dialog_startup/state", kStateRows, RunState);
@@ -200,14 +194,13 @@ std::string UpperAscii(std::string text) {
 }
 
 void RunMove(const MoveRow& row) {
-  ProgramCopy copy = PrepareCopy();
-  std::string name = FreshService((std::string("ds_") + row.name).c_str());
-  ClaimDriversFiles(name);
-  std::string source = CopySampleDriver("tavsample", name);
+  Opening o = PrepareCase(std::string("ds_") + row.name);
+  std::string source = o.path;  // as the command line names it
+  ClaimDriversFiles(o.name);
   std::string newBytes = FileBytes(source), oldBytes = FileBytes(SampleImage("tavfail"));
   REQUIRE(!newBytes.empty() && newBytes != oldBytes, "the sample drivers are missing or alike");
 
-  std::string destination = SystemDriversFile(name), shownPath = destination, status = kNotInstalled;
+  std::string destination = SystemDriversFile(o.name), shownPath = destination, status = kNotInstalled;
   bool radiosEnabled = true;
   switch (row.place) {
     case Place::DriversDirectory:
@@ -223,32 +216,31 @@ void RunMove(const MoveRow& row) {
     }
     case Place::InstalledImage:
     case Place::InstalledNativeImage: {
-      std::string oldDir = copy.dir + "\\old";
+      std::string oldDir = o.copy.dir + "\\old";
       MakeDirectories(oldDir);
-      destination = shownPath = oldDir + "\\" + name + ".sys";
+      destination = shownPath = oldDir + "\\" + o.name + ".sys";
       CopyFileOrEnd(SampleImage("tavfail"), destination);
       std::string image = row.place == Place::InstalledNativeImage ? "\\??\\" + destination : destination;
-      InstallEntry(name, image, SERVICE_DEMAND_START);
+      InstallEntry(o.name, image, SERVICE_DEMAND_START);
       status = kStopped;
       radiosEnabled = false;
       break;
     }
   }
-  ServiceEntry before = ReadService(name);
+  ServiceEntry before = ReadService(o.name);
 
-  RunPtr run = StartProgram(copy.exe, "/m " + source);
-  HWND dialog = WaitDialog(*run, true);
+  HWND dialog = o.Open("/m " + source);
   // The status line tells the state found before the copy.
   ExpectDialog(dialog, shownPath, status, radiosEnabled);
-  EXPECT(!FindBox(*run), "a box is up");
-  CloseAndExpectExit(*run, dialog);
+  EXPECT(!FindBox(*o.run), "a box is up");
+  CloseAndExpectExit(*o.run, dialog);
 
   EXPECT(FileBytes(destination) == newBytes, "%s does not hold the new driver", destination.c_str());
   if (row.place == Place::InstalledImage || row.place == Place::InstalledNativeImage)
-    EXPECT(!FileExists(SystemDriversFile(name)), "a copy went into the drivers directory as well");
+    EXPECT(!FileExists(SystemDriversFile(o.name)), "a copy went into the drivers directory as well");
   // The x86 build copies past WOW64 redirection, into the directory the system loads from.
-  EXPECT(!FileExists(Wow64DriversFile(name)), "a copy landed in %s", Wow64DriversFile(name).c_str());
-  ExpectEntryUnchanged(name, before);
+  EXPECT(!FileExists(Wow64DriversFile(o.name)), "a copy landed in %s", Wow64DriversFile(o.name).c_str());
+  ExpectEntryUnchanged(o.name, before);
 }
 
 E2E_TABLE("dialog_startup/move", kMoveRows, RunMove);
@@ -346,19 +338,16 @@ const QuietRow kQuietRows[] = {
 };
 
 void RunQuiet(const QuietRow& row) {
-  ProgramCopy copy = PrepareCopy();
-  std::string name = FreshService((std::string("ds_") + row.name).c_str());
-  std::string driver = CopySampleDriver("tavsample", name);
-  SetUpEntry(name, driver, Entry::Stopped);
-  ServiceEntry before = ReadService(name);
+  Opening o = PrepareCase(std::string("ds_") + row.name);
+  SetUpEntry(o.name, o.path, Entry::Stopped);
+  ServiceEntry before = ReadService(o.name);
 
-  RunPtr run = StartProgram(copy.exe, std::string(row.switches) + " " + driver);
-  HWND dialog = WaitDialog(*run, true);
+  HWND dialog = o.Open(std::string(row.switches) + " " + o.path);
   // Installed, yet the radios keep the template's enabled state: no state was shown.
-  ExpectDialog(dialog, driver, "", true);
-  EXPECT(!FindBox(*run), "a box is up");
-  CloseAndExpectExit(*run, dialog);
-  ExpectEntryUnchanged(name, before);
+  ExpectDialog(dialog, o.path, "", true);
+  EXPECT(!FindBox(*o.run), "a box is up");
+  CloseAndExpectExit(*o.run, dialog);
+  ExpectEntryUnchanged(o.name, before);
 }
 
 E2E_TABLE("dialog_startup/unattended_no_chain", kQuietRows, RunQuiet);
@@ -366,21 +355,19 @@ E2E_TABLE("dialog_startup/unattended_no_chain", kQuietRows, RunQuiet);
 // ---- /i with /u: only the install chain runs, over the installed driver, and ends the run.
 
 E2E_CASE("dialog_startup/install_wins_over_uninstall") {
-  ProgramCopy copy = PrepareCopy();
-  std::string name = FreshService("ds_install_wins");
-  std::string driver = CopySampleDriver("tavsample", name);
-  SetUpEntry(name, driver, Entry::Stopped);
+  Opening o = PrepareCase("ds_install_wins");
+  SetUpEntry(o.name, o.path, Entry::Stopped);
 
-  RunPtr run = StartProgram(copy.exe, "/i /u /s " + driver);
+  o.Start("/i /u /s " + o.path);
   // A Stop after the chain's Start, or before its Install, fails (a box) or leaves the driver
   // removed.
-  ExpectEndsUnseen(*run);
+  ExpectEndsUnseen(*o.run);
 
-  ServiceEntry entry = ReadService(name);
+  ServiceEntry entry = ReadService(o.name);
   REQUIRE(entry.exists(), "the driver is not installed (%lu)", entry.error);
   EXPECT_EQ(entry.state, SERVICE_RUNNING, "state");
   EXPECT_EQ(entry.startType, SERVICE_AUTO_START, "start type");
-  EXPECT_STR(entry.image, driver, "image path");
+  EXPECT_STR(entry.image, o.path, "image path");
 }
 
 }  // namespace

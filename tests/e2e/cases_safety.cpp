@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "actions.h"
+#include "opening.h"
+#include "program_texts.h"
 #include "resource.h"
 #include "service_db.h"
 #include "suite.h"
@@ -14,8 +16,6 @@
 using namespace e2e;
 
 namespace {
-
-const char kTooLong[] = "Driver path is too long (at most 259 characters)";
 
 std::string Exists(const std::string& name) { return "Install '" + name + "': Driver (or service) already exists"; }
 
@@ -72,33 +72,31 @@ const Win32Row kWin32Rows[] = {
 };
 
 void RunWin32(const Win32Row& row) {
-  ProgramCopy copy = PrepareCopy();
-  std::string name = FreshService(row.name);
-  std::string path = CopySampleDriver("tavsample", name);
-  std::string binary = "C:\\e2e\\no_such_service_" + name + ".exe";
-  CreateWin32Service(name, binary);
-  std::string line = std::string(row.switches) + " " + path;
-  WriteSetting(copy.ini, "AutoRun", "runonce", line.c_str());
+  Opening o = PrepareCase(row.name);
+  std::string binary = "C:\\e2e\\no_such_service_" + o.name + ".exe";
+  CreateWin32Service(o.name, binary);
+  std::string line = std::string(row.switches) + " " + o.path;
+  WriteSetting(o.copy.ini, "AutoRun", "runonce", line.c_str());
 
-  RunPtr run = StartProgram(copy.exe, "");
-  std::vector<std::string> boxes = BoxesToEnd(*run);
+  o.Start("");
+  std::vector<std::string> boxes = BoxesToEnd(*o.run);
   std::vector<std::string> want;
-  if (row.moved) want.push_back(Exists(name));
-  want.push_back(Exists(name));
+  if (row.moved) want.push_back(Exists(o.name));
+  want.push_back(Exists(o.name));
   // The chain's Start follows a failed install under silent and confirm; that start fails on the
   // service's missing program, and no success is confirmed.
   REQUIRE(boxes.size() == want.size() + 1, "%d boxes, want %d", static_cast<int>(boxes.size()),
           static_cast<int>(want.size() + 1));
   for (size_t i = 0; i < want.size(); ++i) EXPECT_STR(boxes[i], want[i], "box");
-  EXPECT(boxes.back().rfind("Start '" + name + "': ", 0) == 0, "last box %s", Quote(boxes.back()).c_str());
+  EXPECT(boxes.back().rfind("Start '" + o.name + "': ", 0) == 0, "last box %s", Quote(boxes.back()).c_str());
 
-  ServiceEntry entry = ReadService(name);
+  ServiceEntry entry = ReadService(o.name);
   REQUIRE(entry.exists(), "the service is gone (error %lu)", entry.error);
   EXPECT_EQ(entry.type, SERVICE_WIN32_OWN_PROCESS, "service type");
   EXPECT_EQ(entry.startType, SERVICE_DEMAND_START, "start type");
   EXPECT_STR(entry.image, binary, "image path");
-  EXPECT_STR(RunonceOf(copy), line, "runonce after a failed install");
-  if (row.moved) EXPECT(!FileExists(DriversCopyOf(name)), "a copy landed in the drivers directory");
+  EXPECT_STR(RunonceOf(o.copy), line, "runonce after a failed install");
+  if (row.moved) EXPECT(!FileExists(DriversCopyOf(o.name)), "a copy landed in the drivers directory");
 }
 
 E2E_TABLE("safety/win32_service_survives", kWin32Rows, RunWin32);
@@ -165,7 +163,7 @@ E2E_CASE("safety/stored_line_of_5000_characters_is_refused") {
   WriteSetting(copy.ini, "AutoRun", "runonce", line.c_str());
   RunPtr run = StartProgram(copy.exe, "");
   HWND box = WaitBox(*run);
-  EXPECT_STR(BoxText(box), kTooLong, "box text");
+  EXPECT_STR(BoxText(box), kPathTooLong, "box text");
   EXPECT(BoxIcon(box) == BoxIconKind::Error, "icon is %s", IconName(BoxIcon(box)));
   EXPECT(!FindDialog(*run), "a dialog exists");
   DismissBox(box);
@@ -184,7 +182,7 @@ E2E_CASE("safety/path_box_of_300_characters_is_refused") {
   HWND dialog = WaitDialog(*run, true);
   TypeText(dialog, IDC_PATH, longPath);
   ClickButton(dialog, IDC_INSTALL);
-  EXPECT_STR(ReadControl(dialog, IDC_STATUS), std::string("Install: ") + kTooLong, "status line");
+  EXPECT_STR(ReadControl(dialog, IDC_STATUS), std::string("Install: ") + kPathTooLong, "status line");
   EXPECT(!ReadService(std::string(289, 'p')).exists(), "a service was created");
   CloseDialog(dialog);
   EXPECT_EQ(WaitExit(*run), 0, "exit code");

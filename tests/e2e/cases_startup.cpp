@@ -5,6 +5,7 @@
 #include <string>
 
 #include "actions.h"
+#include "program_texts.h"
 #include "suite.h"
 
 using namespace e2e;
@@ -19,8 +20,6 @@ const char kUsageText[] =
     "\t/c\tconfirm operation (on success)\n"
     "\t/s\tno message boxes on error\n"
     "\t/m\tmove driver to installation directory";
-
-const char kPathTooLongText[] = "Driver path is too long (at most 259 characters)";
 
 // After a box that ends the run: no dialog may come up, and the process ends with 0.
 void ExpectEndWithoutDialog(Run& run) {
@@ -182,7 +181,7 @@ void RunLongPath(const LongPathRow& row) {
   }
   RunPtr run = StartProgram(copy.exe, token, cwd);
   if (row.tooLong)
-    ExpectOnlyBox(*run, kPathTooLongText, BoxIconKind::Error);
+    ExpectOnlyBox(*run, kPathTooLong, BoxIconKind::Error);
   else
     ExpectDialogNotBox(*run);
 }

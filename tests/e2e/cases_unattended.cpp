@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "actions.h"
+#include "opening.h"
 #include "resource.h"
 #include "service_db.h"
 #include "suite.h"
@@ -116,16 +117,15 @@ E2E_TABLE("unattended/unseen", kUnseenRows, RunUnseen);
 
 // The same failing run where a person can see it still tells that person.
 E2E_CASE("unattended/visible/i_s_start_fails_shows_its_box") {
-  ProgramCopy copy = PrepareCopy();
-  std::string name = FreshService("un_visible");
-  std::string line = "/i /s " + CopySampleDriver("tavfail", name);
-  WriteSetting(copy.ini, "AutoRun", "runonce", line.c_str());
-  RunPtr run = StartProgram(copy.exe, "");
-  HWND box = WaitBox(*run);
-  EXPECT_STR(BoxText(box), "Start '" + name + "': An unexpected error occured (1f)", "box text");
+  Opening o = PrepareCase("un_visible", "tavfail");
+  std::string line = "/i /s " + o.path;
+  WriteSetting(o.copy.ini, "AutoRun", "runonce", line.c_str());
+  o.Start("");
+  HWND box = WaitBox(*o.run);
+  EXPECT_STR(BoxText(box), "Start '" + o.name + "': An unexpected error occured (1f)", "box text");
   DismissBox(box);
-  EXPECT_EQ(WaitExit(*run), 0, "exit code");
-  ExpectRunonce(copy, line, Runonce::Kept);
+  EXPECT_EQ(WaitExit(*o.run), 0, "exit code");
+  ExpectRunonce(o.copy, line, Runonce::Kept);
 }
 
 // ---- A move that did not happen ----

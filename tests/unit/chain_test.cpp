@@ -10,6 +10,7 @@
 #include "fake.h"
 #include "resource.h"
 #include "ui/chain.h"
+#include "texts.h"
 
 namespace {
 
@@ -84,30 +85,30 @@ TEST(NextChainStep, FollowsTheChainTable) {
       {"browse", IDC_BROWSE, I | U | S | C, AUTO, 0, OPEN, 0, nullptr},
   };
   for (const ChainCase& c : cases) {
+    SCOPED_TRACE(c.what);
     ChainOutcome outcome = NextChainStep(c.step, Mode(c.switches), c.startType, c.result);
     if (c.post == OPEN) {
-      EXPECT_EQ(0, outcome.post) << c.what;
-      EXPECT_FALSE(outcome.end) << c.what;
+      EXPECT_EQ(0, outcome.post);
+      EXPECT_FALSE(outcome.end);
     } else if (c.post) {
-      EXPECT_EQ(c.post, outcome.post) << c.what;
-      EXPECT_FALSE(outcome.end) << c.what;
+      EXPECT_EQ(c.post, outcome.post);
+      EXPECT_FALSE(outcome.end);
     } else {
-      EXPECT_EQ(0, outcome.post) << c.what;
-      EXPECT_TRUE(outcome.end) << c.what;
-      EXPECT_EQ(c.endValue, outcome.endValue) << c.what;
+      EXPECT_EQ(0, outcome.post);
+      EXPECT_TRUE(outcome.end);
+      EXPECT_EQ(c.endValue, outcome.endValue);
     }
     if (c.confirmation) {
-      ASSERT_NE(nullptr, outcome.confirmation) << c.what;
-      EXPECT_STREQ(c.confirmation, outcome.confirmation) << c.what;
+      ASSERT_NE(nullptr, outcome.confirmation);
+      EXPECT_STREQ(c.confirmation, outcome.confirmation);
     } else {
-      EXPECT_EQ(nullptr, outcome.confirmation) << c.what;
+      EXPECT_EQ(nullptr, outcome.confirmation);
     }
   }
 }
 
 // ---- The chains as they run in the dialog ----
 
-const char kDriver[] = "C:\\drv\\mydrv.sys";
 const char kInstalledBox[] = "The driver \"mydrv\" was successfully installed";
 const char kRemovedBox[] = "The driver \"mydrv\" was successfully removed";
 
@@ -133,10 +134,7 @@ struct Row {
   }
 };
 
-void Installed() { fake::AddService("mydrv", kDriver); }
-void Running() { fake::AddService("mydrv", kDriver).state = SERVICE_RUNNING; }
 void CreateDenied() { fake::FailNext("CreateServiceA", ERROR_ACCESS_DENIED); }
-void StartFails() { fake::FailNext("StartServiceA", 31); }
 void RemoveDenied() {
   Running();
   fake::FailNext("DeleteService", ERROR_ACCESS_DENIED);
@@ -213,19 +211,20 @@ TEST_F(Chains, RunAsTheSwitchesSay) {
   };
   // clang-format on
   for (const Row& r : runs) {
-    SetUp();
+    SCOPED_TRACE(r.what);
+    StartFresh();
     Given(r.switches, kDriver);
     if (r.prepare) r.prepare();
     if (r.afterStop) User({r.afterStop});
-    EXPECT_EQ(r.end, Run()) << r.what;
-    EXPECT_FALSE(fake::abandoned) << r.what;
-    EXPECT_EQ(r.commands, CommandsHandled()) << r.what;
-    EXPECT_EQ(r.boxes, BoxTexts()) << r.what;
-    for (const fake::Box& b : fake::boxes) EXPECT_FALSE(b.dialogVisible) << r.what;
-    EXPECT_EQ(r.afterStop != nullptr, fake::dialog.visible) << r.what;
-    EXPECT_EQ(0, fake::dialog.shownByLoop) << r.what << ": a chain leaves the loop no empty queue";
+    EXPECT_EQ(r.end, Run());
+    EXPECT_FALSE(fake::abandoned);
+    EXPECT_EQ(r.commands, CommandsHandled());
+    EXPECT_EQ(r.boxes, BoxTexts());
+    for (const fake::Box& b : fake::boxes) EXPECT_FALSE(b.dialogVisible);
+    EXPECT_EQ(r.afterStop != nullptr, fake::dialog.visible);
+    EXPECT_EQ(0, fake::dialog.shownByLoop) << "a chain leaves the loop no empty queue";
     ExpectEachStepReportsBeforeItMovesOn(r.what);
-    EXPECT_EQ(0, fake::OpenServiceHandleCount()) << r.what;
+    EXPECT_EQ(0, fake::OpenServiceHandleCount());
   }
 }
 
@@ -267,7 +266,7 @@ TEST_F(Chains, ConfirmationHoldsALongestNameWhole) {
       {U | C, "The driver \"", "\" was successfully removed"},
   };
   for (const auto& c : cases) {
-    SetUp();
+    StartFresh();
     Given(c.switches, path.c_str());
     if (c.switches & U) fake::AddService(name, path).state = SERVICE_RUNNING;
     EXPECT_EQ(1, Run());

@@ -53,8 +53,8 @@ TEST_F(CommandLine, ParsesTokensSwitchesAndPaths) {
       {"/? /i", 0, "", ""},
   };
   for (const ParseCase& c : cases) {
-    SetUp();
     SCOPED_TRACE(c.line);
+    StartFresh();
     EXPECT_EQ(c.result, ParseCommandLine(c.line));
     EXPECT_EQ(c.switches, SetSwitches());
     EXPECT_STREQ(c.path, DriverPath);
@@ -110,9 +110,9 @@ TEST_F(CommandLine, RefusesPathsLongerThan259Characters) {
       {"a", "C:\\" + std::string(300, 'd'), 0},  // the directory alone does not fit
   };
   for (const auto& c : cases) {
-    SetUp();
-    fake::system.currentDirectory = c.currentDirectory;
     SCOPED_TRACE(c.line.size());
+    StartFresh();
+    fake::system.currentDirectory = c.currentDirectory;
     EXPECT_EQ(c.result, ParseCommandLine(c.line.c_str()));
     EXPECT_LE(strlen(DriverPath), 259u);
     if (c.result == 0) {

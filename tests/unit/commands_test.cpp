@@ -4,13 +4,11 @@
 #include <string>
 
 #include "dialog_run.h"
+#include "texts.h"
 
 namespace {
 
 using namespace dialog_run;
-
-const char kDriver[] = "C:\\drv\\mydrv.sys";
-const char kOther[] = "C:\\drv\\other.sys";
 
 // A command as the loop delivers it when the dialog posts it to itself.
 std::function<void()> Post(WPARAM command) {
@@ -95,15 +93,16 @@ TEST_F(Commands, CloseRemembersANonEmptyPathAndEndsWithOne) {
       {"empty box leaves the remembered path", "", fake::PressEscape, kDriver},
   };
   for (const auto& c : cases) {
-    SetUp();
+    SCOPED_TRACE(c.what);
+    StartFresh();
     fake::SetProfileValue(kIni, "Recent", "filename", kDriver);
     const char* box = c.box;
     User({[box] { fake::TypePath(box); }, c.close});
-    EXPECT_EQ(1, Run()) << c.what;
-    EXPECT_EQ(c.remembered, fake::ProfileValue(kIni, "Recent", "filename")) << c.what;
-    EXPECT_EQ(0, fake::OpenHandleCount()) << c.what << ": the connection is closed";
-    EXPECT_LT(At("CloseServiceHandle manager"), At("EndDialog 1")) << c.what;
-    EXPECT_EQ(*c.box != 0, fake::Called("WritePrivateProfileStringA")) << c.what;
+    EXPECT_EQ(1, Run());
+    EXPECT_EQ(c.remembered, fake::ProfileValue(kIni, "Recent", "filename"));
+    EXPECT_EQ(0, fake::OpenHandleCount()) << "the connection is closed";
+    EXPECT_LT(At("CloseServiceHandle manager"), At("EndDialog 1"));
+    EXPECT_EQ(*c.box != 0, fake::Called("WritePrivateProfileStringA"));
   }
 }
 
@@ -144,7 +143,8 @@ TEST_F(Commands, InstallFollowsTheStartupChoice) {
        "Start: Operation was successful", SERVICE_RUNNING},
   };
   for (const auto& c : cases) {
-    SetUp();
+    SCOPED_TRACE(c.what);
+    StartFresh();
     int radio = c.radio;
     User({[] { fake::TypePath(kDriver); }, [radio] { fake::SelectRadio(radio); }, [] { fake::Click(IDC_INSTALL); },
           [] {
@@ -152,16 +152,16 @@ TEST_F(Commands, InstallFollowsTheStartupChoice) {
             EXPECT_FALSE(Enabled(IDC_AUTOMATIC));
           },
           fake::PressEscape});
-    EXPECT_EQ(1, Run()) << c.what;
+    EXPECT_EQ(1, Run());
     const fake::Service* s = fake::FindService("mydrv");
-    ASSERT_NE(nullptr, s) << c.what;
-    EXPECT_EQ(c.startType, s->startType) << c.what;
-    EXPECT_EQ(kDriver, s->imagePath) << c.what;
-    EXPECT_EQ(c.state, s->state) << c.what;
-    EXPECT_EQ(c.commands, CommandsHandled()) << c.what;
-    EXPECT_EQ(c.status, Text(IDC_STATUS)) << c.what;
-    EXPECT_TRUE(BoxTexts().empty()) << c.what;
-    EXPECT_FALSE(fake::Called("ControlService")) << c.what << ": only the install switch clears first";
+    ASSERT_NE(nullptr, s);
+    EXPECT_EQ(c.startType, s->startType);
+    EXPECT_EQ(kDriver, s->imagePath);
+    EXPECT_EQ(c.state, s->state);
+    EXPECT_EQ(c.commands, CommandsHandled());
+    EXPECT_EQ(c.status, Text(IDC_STATUS));
+    EXPECT_TRUE(BoxTexts().empty());
+    EXPECT_FALSE(fake::Called("ControlService")) << "only the install switch clears first";
   }
 }
 
@@ -201,21 +201,22 @@ TEST_F(Commands, RemoveUnderAutomaticStopsFirstWithoutReport) {
       {"manual, running: removed while running", IDC_MANUAL, SERVICE_RUNNING, false, false},
   };
   for (const auto& c : cases) {
-    SetUp();
+    SCOPED_TRACE(c.what);
+    StartFresh();
     fake::AddService("mydrv", kDriver).state = c.state;
     int radio = c.radio;
     // No path at start-up, so the radios are still free to choose.
     User({[radio] { fake::SelectRadio(radio); }, [] { fake::TypePath(kDriver); }, [] { fake::Click(IDC_REMOVE); },
           fake::PressEscape});
     Run();
-    EXPECT_EQ(c.stopped, fake::Called("ControlService mydrv 1")) << c.what;
+    EXPECT_EQ(c.stopped, fake::Called("ControlService mydrv 1"));
     if (c.stopped) {
-      EXPECT_LT(At("ControlService"), At("DeleteService")) << c.what;
+      EXPECT_LT(At("ControlService"), At("DeleteService"));
     }
-    EXPECT_EQ("Remove: Operation was successful", Text(IDC_STATUS)) << c.what;
-    EXPECT_EQ(1, Count("SetDlgItemTextA 3006")) << c.what << ": one report, the removal's";
-    EXPECT_TRUE(BoxTexts().empty()) << c.what;
-    EXPECT_EQ(c.gone, fake::FindService("mydrv") == nullptr) << c.what;
+    EXPECT_EQ("Remove: Operation was successful", Text(IDC_STATUS));
+    EXPECT_EQ(1, Count("SetDlgItemTextA 3006")) << "one report, the removal's";
+    EXPECT_TRUE(BoxTexts().empty());
+    EXPECT_EQ(c.gone, fake::FindService("mydrv") == nullptr);
   }
 }
 
@@ -271,7 +272,8 @@ TEST_F(Commands, BrowseChangesNothingUnlessAFileIsPicked) {
       {"picked", true, kOther, true, false},
   };
   for (const auto& c : cases) {
-    SetUp();
+    SCOPED_TRACE(c.what);
+    StartFresh();
     Given(NONE, kDriver);
     fake::AddService("mydrv", kDriver).state = SERVICE_RUNNING;
     fake::files.comdlg32Missing = c.dllMissing;
@@ -280,16 +282,16 @@ TEST_F(Commands, BrowseChangesNothingUnlessAFileIsPicked) {
     User({[] { fake::Click(IDC_BROWSE); }, fake::PressEscape});
     Run();
     if (c.changed) {
-      EXPECT_EQ(c.choice, Text(IDC_PATH)) << c.what;
-      EXPECT_EQ("Driver (or service) is not installed", Text(IDC_STATUS)) << c.what;
-      EXPECT_TRUE(Enabled(IDC_MANUAL)) << c.what;
-      EXPECT_EQ(c.choice, fake::ProfileValue(kIni, "Recent", "filename")) << c.what;
+      EXPECT_EQ(c.choice, Text(IDC_PATH));
+      EXPECT_EQ("Driver (or service) is not installed", Text(IDC_STATUS));
+      EXPECT_TRUE(Enabled(IDC_MANUAL));
+      EXPECT_EQ(c.choice, fake::ProfileValue(kIni, "Recent", "filename"));
     } else {
-      EXPECT_EQ(kDriver, Text(IDC_PATH)) << c.what;
-      EXPECT_EQ("Driver (or service) is running", Text(IDC_STATUS)) << c.what;
-      EXPECT_FALSE(Enabled(IDC_MANUAL)) << c.what;
-      EXPECT_FALSE(Enabled(IDC_AUTOMATIC)) << c.what;
-      EXPECT_EQ(kDriver, fake::ProfileValue(kIni, "Recent", "filename")) << c.what;
+      EXPECT_EQ(kDriver, Text(IDC_PATH));
+      EXPECT_EQ("Driver (or service) is running", Text(IDC_STATUS));
+      EXPECT_FALSE(Enabled(IDC_MANUAL));
+      EXPECT_FALSE(Enabled(IDC_AUTOMATIC));
+      EXPECT_EQ(kDriver, fake::ProfileValue(kIni, "Recent", "filename"));
     }
   }
 }
@@ -324,7 +326,7 @@ TEST_F(Commands, BrowseWithoutAFileDialogChangesNothing) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    SetUp();
+    StartFresh();
     Given(NONE, kDriver);
     fake::AddService("mydrv", kDriver).state = SERVICE_RUNNING;
     fake::system.systemDirectory = c.systemDirectory;

@@ -14,7 +14,9 @@
 #include "fresh_process.h"
 #include "resource.h"
 #include "switches.h"
+#include "texts.h"
 #include "ui/dialog.h"
+#include "texts.h"
 
 namespace dialog_run {
 
@@ -34,12 +36,10 @@ inline INT_PTR CALLBACK RecordingDlgProc(HWND dialog, UINT message, WPARAM wPara
   return result;
 }
 
-const char kIni[] = "C:\\Tools\\Tavrin.ini";
-
 class DialogRun : public FreshProcess {
  protected:
-  void SetUp() override {
-    FreshProcess::SetUp();
+  void StartFresh() override {
+    FreshProcess::StartFresh();
     strcpy(SettingsPath, kIni);
     handled.clear();
   }
@@ -94,6 +94,15 @@ class DialogRun : public FreshProcess {
     for (size_t i = from < 0 ? fake::calls.size() : from + 1; i < fake::calls.size(); ++i)
       if (fake::calls[i].compare(0, prefix.size(), prefix) == 0) return true;
     return false;
+  }
+};
+
+// The same with the driver file on disk, for the runs that copy it.
+class DriverOnDisk : public DialogRun {
+ protected:
+  void StartFresh() override {
+    DialogRun::StartFresh();
+    fake::files.contents[kDriver] = "new image";
   }
 };
 

@@ -14,9 +14,6 @@
 
 namespace {
 
-const char kName[] = "mydrv";
-const char kPath[] = "C:\\drivers\\mydrv.sys";
-
 TEST(DriverImagePath, NamesTheFileThatTheSystemLoads) {
   const char* const windows = "C:\\windows";
   const struct {
@@ -49,9 +46,9 @@ TEST(DriverImagePath, NamesTheFileThatTheSystemLoads) {
     SCOPED_TRACE("image path \"" + c.raw + "\"");
     char out[PATH_BUFFER];
     memset(out, 0x7e, sizeof out);
-    EXPECT_EQ(CleanImagePath(c.raw.c_str(), windows, out, sizeof out), 0u);
-    EXPECT_EQ(std::string(out), c.cleaned);
-    EXPECT_EQ(ImagePathNeedsWindowsDirectory(c.raw.c_str()), c.needsWindowsDirectory);
+    EXPECT_EQ(0u, CleanImagePath(c.raw.c_str(), windows, out, sizeof out));
+    EXPECT_EQ(c.cleaned, std::string(out));
+    EXPECT_EQ(c.needsWindowsDirectory, ImagePathNeedsWindowsDirectory(c.raw.c_str()));
   }
 }
 
@@ -66,9 +63,9 @@ TEST(DriverImagePath, TooLongOnceCleanedFailsWithAnEmptyResult) {
     SCOPED_TRACE("image path of " + std::to_string(raw.size()) + " characters");
     char out[PATH_BUFFER];
     memset(out, 0x7e, sizeof out);
-    EXPECT_EQ(CleanImagePath(raw.c_str(), "C:\\windows", out, sizeof out),
-              static_cast<DWORD>(ERROR_FILENAME_EXCED_RANGE));
-    EXPECT_EQ(out[0], 0);
+    EXPECT_EQ(static_cast<DWORD>(ERROR_FILENAME_EXCED_RANGE),
+              CleanImagePath(raw.c_str(), "C:\\windows", out, sizeof out));
+    EXPECT_EQ(0, out[0]);
   }
 }
 
@@ -88,13 +85,14 @@ class DriverQuery : public ServiceTest {
 
 TEST_F(DriverQuery, ReadsStartTypeRunningStateAndImagePathWithOneConfigurationQuery) {
   fake::AddService(kName, std::string("\\??\\") + kPath, SERVICE_AUTO_START).state = SERVICE_RUNNING;
-  EXPECT_EQ(Query(), 0u);
-  EXPECT_EQ(entry.serviceType, static_cast<DWORD>(SERVICE_KERNEL_DRIVER));
-  EXPECT_EQ(entry.startType, static_cast<DWORD>(SERVICE_AUTO_START));
-  EXPECT_EQ(entry.running, 1u);
-  EXPECT_STREQ(entry.imagePath, kPath);
-  EXPECT_EQ(fake::calls, Calls({"OpenServiceA mydrv 0xf01ff", "LocalAlloc 0x40 4096", "QueryServiceConfigA mydrv 4096",
-                                "QueryServiceStatus mydrv", "LocalFree", "CloseServiceHandle mydrv"}));
+  EXPECT_EQ(0u, Query());
+  EXPECT_EQ(static_cast<DWORD>(SERVICE_KERNEL_DRIVER), entry.serviceType);
+  EXPECT_EQ(static_cast<DWORD>(SERVICE_AUTO_START), entry.startType);
+  EXPECT_EQ(1u, entry.running);
+  EXPECT_STREQ(kPath, entry.imagePath);
+  EXPECT_EQ(Calls({"OpenServiceA mydrv 0xf01ff", "LocalAlloc 0x40 4096", "QueryServiceConfigA mydrv 4096",
+                   "QueryServiceStatus mydrv", "LocalFree", "CloseServiceHandle mydrv"}),
+            fake::calls);
 }
 
 // The Windows directory is asked for only when the path is resolved against it, while the
@@ -114,10 +112,10 @@ TEST_F(DriverQuery, AsksForTheWindowsDirectoryOnlyForPathsResolvedAgainstIt) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.raw);
     fake::AddService(kName, c.raw);
-    EXPECT_EQ(Query(), 0u);
-    EXPECT_STREQ(entry.imagePath, c.cleaned);
+    EXPECT_EQ(0u, Query());
+    EXPECT_STREQ(c.cleaned, entry.imagePath);
     int asked = fake::CallIndex("GetSystemWindowsDirectoryA");
-    EXPECT_EQ(asked >= 0, c.asks);
+    EXPECT_EQ(c.asks, asked >= 0);
     if (c.asks) {
       EXPECT_GT(asked, fake::CallIndex("QueryServiceConfigA"));
       EXPECT_LT(asked, fake::CallIndex("LocalFree"));
@@ -165,13 +163,13 @@ TEST_F(DriverQuery, FailureLeavesNothingHalfReadAndNothingOpen) {
     s.state = SERVICE_RUNNING;
     c.setUp();
 
-    EXPECT_EQ(Query(c.name), c.code);
-    EXPECT_EQ(entry.serviceType, 0u);
-    EXPECT_EQ(entry.startType, 0u);
-    EXPECT_EQ(entry.running, 0u);
-    EXPECT_STREQ(entry.imagePath, "");
-    EXPECT_EQ(fake::OpenServiceHandleCount(), 0);
-    EXPECT_EQ(fake::LiveAllocations(), 0);
+    EXPECT_EQ(c.code, Query(c.name));
+    EXPECT_EQ(0u, entry.serviceType);
+    EXPECT_EQ(0u, entry.startType);
+    EXPECT_EQ(0u, entry.running);
+    EXPECT_STREQ("", entry.imagePath);
+    EXPECT_EQ(0, fake::OpenServiceHandleCount());
+    EXPECT_EQ(0, fake::LiveAllocations());
     // No second attempt with a larger buffer, and no status asked for after a failure.
     EXPECT_LE(fake::calls.size(), 6u);
     EXPECT_FALSE(fake::Called("QueryServiceStatus"));
@@ -182,10 +180,10 @@ TEST_F(DriverQuery, FailureLeavesNothingHalfReadAndNothingOpen) {
 TEST_F(DriverQuery, StatusReadsAsNotRunningWhenItsQueryFails) {
   fake::AddService(kName, kPath).state = SERVICE_RUNNING;
   fake::FailNext("QueryServiceStatus", ERROR_ACCESS_DENIED);
-  EXPECT_EQ(Query(), 0u);
-  EXPECT_EQ(entry.running, 0u);
-  EXPECT_EQ(entry.startType, static_cast<DWORD>(SERVICE_DEMAND_START));
-  EXPECT_STREQ(entry.imagePath, kPath);
+  EXPECT_EQ(0u, Query());
+  EXPECT_EQ(0u, entry.running);
+  EXPECT_EQ(static_cast<DWORD>(SERVICE_DEMAND_START), entry.startType);
+  EXPECT_STREQ(kPath, entry.imagePath);
 }
 
 class DriverStatus : public ServiceTest {};
@@ -218,8 +216,8 @@ TEST_F(DriverStatus, CondensesTheQueryIntoOneStatusWithRunningBeforeDisabled) {
     memset(&entry, 0x77, sizeof entry);
     entry.imagePath[PATH_BUFFER - 1] = 0;
     SetLastError(0xdeadbeef);
-    EXPECT_EQ(QueryDriverStatus(kName, &entry), c.status);
-    EXPECT_STREQ(entry.imagePath, c.installed ? kPath : "");
+    EXPECT_EQ(c.status, QueryDriverStatus(kName, &entry));
+    EXPECT_STREQ(c.installed ? kPath : "", entry.imagePath);
   }
 }
 
@@ -228,7 +226,7 @@ TEST_F(DriverStatus, WithoutConnectionIsTheInvalidHandleCode) {
   ScmHandle = nullptr;
   fake::AddService(kName, kPath).state = SERVICE_RUNNING;
   DriverEntry entry;
-  EXPECT_EQ(QueryDriverStatus(kName, &entry), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_HANDLE), QueryDriverStatus(kName, &entry));
   ScmHandle = connection;
 }
 

@@ -5,12 +5,11 @@
 
 #include "base/settings.h"
 #include "fresh_process.h"
+#include "texts.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandTail, int);
 
 namespace {
-
-const char kIni[] = "C:\\Tools\\Tavrin.ini";
 
 TEST(SettingsPath, ReplacesTheLastDotOfTheWholePath) {
   struct {
@@ -43,8 +42,8 @@ TEST(SettingsPath, RefusesAPathThatWouldNotFit) {
 
 class Entry : public FreshProcess {
  protected:
-  void SetUp() override {
-    FreshProcess::SetUp();
+  void StartFresh() override {
+    FreshProcess::StartFresh();
     fake::dialogShortcut = true;
     fake::dialogShortcutValue = 1;
   }
@@ -68,10 +67,10 @@ TEST_F(Entry, StoredLineReplacesTheRealOneInOrderOfPrecedence) {
       {"C:\\once.sys", nullptr, "/i", "C:\\once.sys", ""},
   };
   for (const auto& c : cases) {
-    SetUp();
+    SCOPED_TRACE(c.tail);
+    StartFresh();
     if (c.runonce) fake::SetProfileValue(kIni, "AutoRun", "runonce", c.runonce);
     if (c.run) fake::SetProfileValue(kIni, "AutoRun", "run", c.run);
-    SCOPED_TRACE(c.tail);
     EXPECT_EQ(0, Run(c.tail));
     EXPECT_STREQ(c.expectedPath, DriverPath);
     const std::string expected = c.expectedSwitch;
@@ -104,12 +103,13 @@ TEST_F(Entry, DeletesRunonceAfterASuccessfulRunOnly) {
     bool runonceStays;
   } const cases[] = {{1, false}, {-1, true}, {0, true}};  // -1: no dialog could be made
   for (const auto& c : cases) {
-    SetUp();
+    SCOPED_TRACE(c.endValue);
+    StartFresh();
     fake::dialogShortcutValue = c.endValue;
     fake::SetProfileValue(kIni, "AutoRun", "runonce", "/i /s C:\\a.sys");
     fake::SetProfileValue(kIni, "AutoRun", "run", "/u");
     EXPECT_EQ(0, Run(""));
-    EXPECT_EQ(c.runonceStays, HasRunonce()) << c.endValue;
+    EXPECT_EQ(c.runonceStays, HasRunonce());
     EXPECT_EQ("/u", fake::ProfileValue(kIni, "AutoRun", "run"));
   }
 }
@@ -124,7 +124,7 @@ TEST_F(Entry, DeletesAnEmptyRunonceAfterARunGovernedByRun) {
 
 TEST_F(Entry, UsageLineRunsNoDialogAndKeepsRunonce) {
   for (const char* line : {"/?", "-?"}) {
-    SetUp();
+    StartFresh();
     fake::SetProfileValue(kIni, "AutoRun", "runonce", line);
     EXPECT_EQ(0, Run(""));
     EXPECT_EQ(0, fake::dialogRuns);
@@ -149,7 +149,7 @@ TEST_F(Entry, StoredLineThatDoesNotFitIsRefused) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    SetUp();
+    StartFresh();
     fake::SetProfileValue(kIni, "AutoRun", c.key, c.line);
     EXPECT_EQ(0, Run("/u C:\\real.sys"));
     EXPECT_EQ(c.refused ? 0 : 1, fake::dialogRuns);
@@ -170,7 +170,7 @@ TEST_F(Entry, WithoutASettingsFileNothingIsReadOrWritten) {
       "C:\\" + std::string(253, 'm') + ".ex",   // the settings path would not fit
   };
   for (const std::string& module : tooLongModules) {
-    SetUp();
+    StartFresh();
     fake::system.modulePath = module;
     EXPECT_EQ(0, Run("/u"));
     EXPECT_STREQ("", SettingsPath);
@@ -199,7 +199,7 @@ TEST_F(Entry, ProcessEntryHandsTheTailToWinMainAndExitsWithItsValue) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    SetUp();
+    StartFresh();
     AppInstance = nullptr;
     fake::process.commandLine = c.commandLine;
     fake::process.module = reinterpret_cast<HMODULE>(0x10000000);

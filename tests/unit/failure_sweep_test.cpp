@@ -25,6 +25,7 @@
 #include "fresh_process.h"
 #include "resource.h"
 #include "service/service_name.h"
+#include "texts.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define SWEEP_SANITIZED 1
@@ -40,10 +41,6 @@
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandTail, int);
 
 namespace {
-
-const char kIni[] = "C:\\Tools\\Tavrin.ini";
-const char kDriver[] = "C:\\drv\\mydrv.sys";
-const char kOther[] = "C:\\drv\\other.sys";
 
 // Application-defined (the customer bit), so the catalogue has no text for it and the report shows
 // it in hexadecimal: a report that carries it carries this failure's own code.
@@ -87,10 +84,7 @@ struct Scenario {
   std::vector<std::string> cleanFailures = {};
 };
 
-void Fresh() {}
 void OldDriverRunning() { fake::AddService("mydrv", "C:\\old\\mydrv.sys").state = SERVICE_RUNNING; }
-void Installed() { fake::AddService("mydrv", kDriver); }
-void Running() { fake::AddService("mydrv", kDriver).state = SERVICE_RUNNING; }
 // An image path that is resolved against the Windows directory.
 void InstalledUnderSystemRoot() { fake::AddService("mydrv", "\\SystemRoot\\System32\\drivers\\mydrv.sys"); }
 void RunningInTheDriversDirectory() {
@@ -431,8 +425,8 @@ const Exception* ExceptionFor(const Swept& s) {
 
 class FailureSweep : public FreshProcess {
  protected:
-  void SetUp() override {
-    FreshProcess::SetUp();
+  void StartFresh() override {
+    FreshProcess::StartFresh();
 #ifdef SWEEP_SANITIZED
     __sanitizer_set_death_callback(SayWhatWasFailing);
 #endif
@@ -444,7 +438,7 @@ class FailureSweep : public FreshProcess {
 
   // Runs the scenario through the program entry, with the call at failAt failing (none when -1).
   Outcome Execute(const Scenario& scenario, long failAt) {
-    FreshProcess::SetUp();
+    FreshProcess::StartFresh();
     fake::files.contents[kDriver] = "new image";
     fake::SetProfileValue(kIni, "AutoRun", "runonce", scenario.runonce);
     scenario.machine();

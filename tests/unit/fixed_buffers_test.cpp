@@ -13,8 +13,6 @@ namespace {
 
 using namespace dialog_run;
 
-const char kTooLong[] = "Driver path is too long (at most 259 characters)";
-
 // One two-byte character of code page 932 (HIRAGANA LETTER A), and n of them.
 const std::string kPair = "\x82\xA0";
 std::string Pairs(size_t n) {
@@ -44,7 +42,7 @@ const LengthCase kPathCases[] = {
 class FixedBuffers : public DialogRun {
  protected:
   void SetUpCase(const LengthCase& c) {
-    SetUp();
+    StartFresh();
     if (c.dbcs) fake::UseCodePage932();
   }
 };
@@ -62,7 +60,7 @@ TEST_F(FixedBuffers, PathBoxIsRegisteredWholeOrRefused) {
       EXPECT_EQ("Install: Operation was successful", Text(IDC_STATUS));
     } else {
       EXPECT_TRUE(fake::services.empty()) << "nothing registered";
-      EXPECT_EQ(std::string("Install: ") + kTooLong, Text(IDC_STATUS));
+      EXPECT_EQ(std::string("Install: ") + kPathTooLong, Text(IDC_STATUS));
     }
     EXPECT_EQ(c.text, Text(IDC_PATH)) << "the box keeps what was typed";
   }
@@ -97,7 +95,7 @@ TEST_F(FixedBuffers, StoredLineRunsWholeOrGetsTheTooLongBox) {
   for (const auto& c : cases) {
     for (const char* key : {"runonce", "run"}) {
       SCOPED_TRACE(std::string(c.what) + ", " + key);
-      SetUp();
+      StartFresh();
       if (c.dbcs) fake::UseCodePage932();
       fake::dialogShortcut = true;
       fake::dialogShortcutValue = 0;
@@ -110,7 +108,7 @@ TEST_F(FixedBuffers, StoredLineRunsWholeOrGetsTheTooLongBox) {
         EXPECT_TRUE(fake::boxes.empty());
       } else {
         EXPECT_EQ(0, fake::dialogRuns) << "nothing runs";
-        EXPECT_EQ(std::vector<std::string>{kTooLong}, BoxTexts());
+        EXPECT_EQ(std::vector<std::string>{kPathTooLong}, BoxTexts());
         EXPECT_STREQ("", DriverPath);
       }
       EXPECT_EQ(c.line, fake::ProfileValue(kIni, "AutoRun", key)) << "the line stays";
@@ -137,7 +135,7 @@ TEST_F(FixedBuffers, ModulePathGivesASettingsFileOnlyWhenWhole) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    SetUp();
+    StartFresh();
     if (c.dbcs) fake::UseCodePage932();
     fake::system.modulePath = c.module;
     memset(SettingsPath, 0, sizeof SettingsPath);
@@ -168,13 +166,13 @@ TEST_F(FixedBuffers, RelativePathWithADoubleByteDirectoryFitsExactly) {
   const std::string directory = "C:\\" + Pairs(120);  // 243 bytes
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    SetUp();
+    StartFresh();
     fake::UseCodePage932();
     fake::system.currentDirectory = directory;
     std::string line = "/u " + c.name;
     EXPECT_EQ(c.whole ? 1 : 0, ParseCommandLine(line.c_str()));
     EXPECT_EQ(c.whole ? directory + "\\" + c.name : "", std::string(DriverPath));
-    EXPECT_EQ(c.whole ? std::vector<std::string>{} : std::vector<std::string>{kTooLong}, BoxTexts());
+    EXPECT_EQ(c.whole ? std::vector<std::string>{} : std::vector<std::string>{kPathTooLong}, BoxTexts());
   }
 }
 

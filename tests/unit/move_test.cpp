@@ -31,11 +31,11 @@ TEST(MakeMoveDestination, NamesTheImageFileOrTheDriversDirectory) {
        std::string(259, 'p')},
   };
   for (const DestinationCase& c : cases) {
+    SCOPED_TRACE(c.what);
     char out[260];
     out[0] = 'x';
-    EXPECT_EQ(c.fits, MakeMoveDestination(c.imagePath.c_str(), c.systemDirectory.c_str(), c.name.c_str(), out))
-        << c.what;
-    EXPECT_EQ(c.expected, out) << c.what;
+    EXPECT_EQ(c.fits, MakeMoveDestination(c.imagePath.c_str(), c.systemDirectory.c_str(), c.name.c_str(), out));
+    EXPECT_EQ(c.expected, out);
   }
 }
 

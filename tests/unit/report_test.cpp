@@ -8,6 +8,7 @@
 
 #include "base/globals.h"
 #include "fake.h"
+#include "fresh_process.h"
 #include "resource.h"
 #include "ui/report.h"
 
@@ -74,9 +75,10 @@ TEST(ComposeReport, BuildsEveryFormOfTheLine) {
        "Stop '" + kName89 + "': An unexpected error occured ("},
   };
   for (const ComposeCase& c : cases) {
+    SCOPED_TRACE(c.what);
     std::string text = Compose(c.command, c.code, c.name, c.visible);
-    EXPECT_EQ(c.expected, text) << c.what;
-    EXPECT_LE(text.size(), 127u) << c.what;
+    EXPECT_EQ(c.expected, text);
+    EXPECT_LE(text.size(), 127u);
   }
 }
 
@@ -116,7 +118,9 @@ struct PresentCase {
   bool visibleAfter;
 };
 
-TEST(ReportResult, ChoosesStatusLineBoxAndShow) {
+class Report : public FreshProcess {};
+
+TEST_F(Report, ChoosesStatusLineBoxAndShow) {
   const PresentCase cases[] = {
       {"visible, failure", true, 5, 0, 0, "Install: Access denied", false, true},
       {"visible, success", true, 0, 0, 0, "Install: Operation was successful", false, true},
@@ -129,36 +133,32 @@ TEST(ReportResult, ChoosesStatusLineBoxAndShow) {
       {"hidden, failure, silent and confirm", false, 5, 1, 1, "", true, false},
   };
   for (const PresentCase& c : cases) {
-    fake::Reset();
-    RunMode = RunModeFlags();
-    DesktopUnseen = false;
+    SCOPED_TRACE(c.what);
+    StartFresh();
     RunMode.silent = c.silent;
     RunMode.confirm = c.confirm;
     g_whileOpen = [&](HWND dialog) {
       if (c.visible) ShowWindow(dialog, SW_SHOWNORMAL);
       fake::calls.clear();
       ReportResult(dialog, IDC_INSTALL, c.code, "mydrv");
-      EXPECT_EQ(c.visibleAfter, fake::dialog.visible) << c.what;
+      EXPECT_EQ(c.visibleAfter, fake::dialog.visible);
     };
     DialogBoxParamA(AppInstance, "IDD_DRIVER", NULL, ReportingProc, 0);
 
-    EXPECT_EQ(c.status, fake::dialog.controls[IDC_STATUS].text) << c.what;
-    ASSERT_EQ(c.errorBox ? 1u : 0u, fake::boxes.size()) << c.what;
+    EXPECT_EQ(c.status, fake::dialog.controls[IDC_STATUS].text);
+    ASSERT_EQ(c.errorBox ? 1u : 0u, fake::boxes.size());
     if (c.errorBox) {
       const fake::Box& box = fake::boxes[0];
-      EXPECT_EQ(nullptr, box.owner) << c.what;
-      EXPECT_EQ("Install 'mydrv': Access denied", box.text) << c.what;
-      EXPECT_EQ("Tavrin", box.caption) << c.what;
-      EXPECT_EQ(static_cast<UINT>(MB_ICONERROR), box.type) << c.what;
-      EXPECT_FALSE(box.dialogVisible) << c.what << ": the dialog comes only after the box";
+      EXPECT_EQ(nullptr, box.owner);
+      EXPECT_EQ("Install 'mydrv': Access denied", box.text);
+      EXPECT_EQ("Tavrin", box.caption);
+      EXPECT_EQ(static_cast<UINT>(MB_ICONERROR), box.type);
+      EXPECT_FALSE(box.dialogVisible) << "the dialog comes only after the box";
     }
   }
 }
 
-TEST(ReportResult, ShowsTheDialogOnlyAfterTheBox) {
-  fake::Reset();
-  RunMode = RunModeFlags();
-  DesktopUnseen = false;
+TEST_F(Report, ShowsTheDialogOnlyAfterTheBox) {
   g_whileOpen = [](HWND dialog) {
     fake::calls.clear();
     ReportResult(dialog, IDC_START, 1058, "mydrv");

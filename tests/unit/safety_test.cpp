@@ -9,22 +9,13 @@
 #include "service/driver_status.h"
 #include "ui/chain.h"
 #include "ui/move.h"
+#include "texts.h"
 
 namespace {
 
 using namespace dialog_run;
 
-const char kDriver[] = "C:\\drv\\mydrv.sys";
-const char kDriversCopy[] = "C:\\windows\\system32\\drivers\\mydrv.sys";
-const char kTooLong[] = "Driver path is too long (at most 259 characters)";
-
-class Safety : public DialogRun {
- protected:
-  void SetUp() override {
-    DialogRun::SetUp();
-    fake::files.contents[kDriver] = "new image";
-  }
-};
+class Safety : public DriverOnDisk {};
 
 // ---- The install switch replaces a stopped driver and nothing else ----
 
@@ -57,7 +48,7 @@ TEST_F(Safety, InstallSwitchReplacesOnlyAStoppedDriver) {
   };
   for (const ExistingEntry& c : cases) {
     SCOPED_TRACE(c.what);
-    SetUp();
+    StartFresh();
     Given(I | S, kDriver);
     fake::Service& old = fake::AddService("mydrv", "C:\\old\\mydrv.sys", SERVICE_DEMAND_START);
     old.type = c.type;
@@ -185,7 +176,7 @@ TEST_F(Safety, MoveCopiesOnlyOverADriversOwnImage) {
   };
   for (const MoveCase& c : cases) {
     SCOPED_TRACE(c.what);
-    SetUp();
+    StartFresh();
     Given(M | S, kDriver);
     if (c.installed) fake::AddService("mydrv", c.image).type = c.type;
     Run();
@@ -214,7 +205,7 @@ TEST_F(Safety, MoveIntoTheDriversDirectoryNeedsAWholeSystemDirectory) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    SetUp();
+    StartFresh();
     Given(M | S, kDriver);
     fake::system.systemDirectory = c.directory;
     if (c.failure) fake::FailNext("GetSystemDirectoryA", c.failure);
@@ -233,7 +224,7 @@ TEST_F(Safety, PathBoxOverTheLimitIsRefusedByEveryCommandThatActs) {
     int command;
     const char* status;
   } const cases[] = {
-      {IDOK, kTooLong},
+      {IDOK, kPathTooLong},
       {IDC_INSTALL, "Install: Driver path is too long (at most 259 characters)"},
       {IDC_START, "Start: Driver path is too long (at most 259 characters)"},
       {IDC_STOP, "Stop: Driver path is too long (at most 259 characters)"},
@@ -241,7 +232,7 @@ TEST_F(Safety, PathBoxOverTheLimitIsRefusedByEveryCommandThatActs) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.command);
-    SetUp();
+    StartFresh();
     Given(NONE);
     fake::AddService("pppp", "C:\\pppp.sys");
     int command = c.command;
@@ -282,7 +273,7 @@ TEST_F(Safety, NameOverTheLimitIsRefusedForEveryOperation) {
   const std::string path = "C:\\" + std::string(256, 'n');  // a name of 256 characters
   for (int command : {IDC_INSTALL, IDC_START, IDC_STOP, IDC_REMOVE}) {
     SCOPED_TRACE(command);
-    SetUp();
+    StartFresh();
     Given(NONE);
     User({[&] { fake::TypePath(path); }, [] { fake::calls.clear(); }, [command] { fake::Click(command); },
           [] {
@@ -315,11 +306,11 @@ TEST_F(Safety, RelativePathNeedsAWholeCurrentDirectory) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    SetUp();
+    StartFresh();
     fake::system.currentDirectory = c.directory;
     if (c.failure) fake::FailNext("GetCurrentDirectoryA", c.failure);
     EXPECT_EQ(0, ParseCommandLine("/i mydrv.sys"));
-    EXPECT_EQ(std::vector<std::string>{kTooLong}, BoxTexts());
+    EXPECT_EQ(std::vector<std::string>{kPathTooLong}, BoxTexts());
     EXPECT_STREQ("", DriverPath) << "no path composed from a missing directory";
   }
 }

@@ -15,9 +15,6 @@
 
 namespace {
 
-const char kName[] = "mydrv";
-const char kPath[] = "C:\\drivers\\mydrv.sys";
-
 enum Operation { INSTALL, START, STOP, REMOVE };
 const char* const kOperationNames[] = {"Install", "Start", "Stop", "Remove"};
 
@@ -46,22 +43,22 @@ class ServiceConnection : public FreshProcess {};
 
 TEST_F(ServiceConnection, OpensTheLocalActiveDatabaseWithFullAccessAndClosesItOnce) {
   OpenServiceManager();
-  ASSERT_NE(ScmHandle, nullptr);
-  EXPECT_EQ(fake::calls, Calls({"OpenSCManagerA null null 0xf003f"}));
-  EXPECT_EQ(fake::OpenHandleCount(), 1);
+  ASSERT_NE(nullptr, ScmHandle);
+  EXPECT_EQ(Calls({"OpenSCManagerA null null 0xf003f"}), fake::calls);
+  EXPECT_EQ(1, fake::OpenHandleCount());
 
   CloseServiceManager();
   CloseServiceManager();
-  EXPECT_EQ(fake::calls, Calls({"OpenSCManagerA null null 0xf003f", "CloseServiceHandle manager"}));
-  EXPECT_EQ(fake::OpenHandleCount(), 0);
+  EXPECT_EQ(Calls({"OpenSCManagerA null null 0xf003f", "CloseServiceHandle manager"}), fake::calls);
+  EXPECT_EQ(0, fake::OpenHandleCount());
 }
 
 TEST_F(ServiceConnection, FailedConnectionLeavesNoHandleAndNothingToClose) {
   fake::FailNext("OpenSCManagerA", ERROR_ACCESS_DENIED);
   OpenServiceManager();
-  EXPECT_EQ(ScmHandle, nullptr);
+  EXPECT_EQ(nullptr, ScmHandle);
   CloseServiceManager();
-  EXPECT_EQ(fake::calls, Calls({"OpenSCManagerA null null 0xf003f"}));
+  EXPECT_EQ(Calls({"OpenSCManagerA null null 0xf003f"}), fake::calls);
 }
 
 class ServiceControl : public ServiceTest {};
@@ -82,19 +79,20 @@ TEST_F(ServiceControl, InstallCreatesAStoppedKernelDriverWithThePathAsGiven) {
     fake::calls.clear();
 
     SetLastError(0xdeadbeef);
-    EXPECT_EQ(InstallDriver(c.path, kName, c.startType), 0u);
-    EXPECT_EQ(fake::calls, Calls({"CreateServiceA mydrv mydrv 0xf01ff 1 " + std::to_string(c.startType) + " 1 " +
-                                      c.path + " null null null null null",
-                                  "CloseServiceHandle mydrv"}));
+    EXPECT_EQ(0u, InstallDriver(c.path, kName, c.startType));
+    EXPECT_EQ(Calls({"CreateServiceA mydrv mydrv 0xf01ff 1 " + std::to_string(c.startType) + " 1 " + c.path +
+                         " null null null null null",
+                     "CloseServiceHandle mydrv"}),
+              fake::calls);
     const fake::Service* s = fake::FindService(kName);
-    ASSERT_NE(s, nullptr);
-    EXPECT_EQ(s->displayName, kName);
-    EXPECT_EQ(s->type, static_cast<DWORD>(SERVICE_KERNEL_DRIVER));
-    EXPECT_EQ(s->startType, c.startType);
-    EXPECT_EQ(s->errorControl, static_cast<DWORD>(SERVICE_ERROR_NORMAL));
-    EXPECT_EQ(s->imagePath, c.path);
-    EXPECT_EQ(s->state, static_cast<DWORD>(SERVICE_STOPPED));
-    EXPECT_EQ(fake::OpenServiceHandleCount(), 0);
+    ASSERT_NE(nullptr, s);
+    EXPECT_EQ(kName, s->displayName);
+    EXPECT_EQ(static_cast<DWORD>(SERVICE_KERNEL_DRIVER), s->type);
+    EXPECT_EQ(c.startType, s->startType);
+    EXPECT_EQ(static_cast<DWORD>(SERVICE_ERROR_NORMAL), s->errorControl);
+    EXPECT_EQ(c.path, s->imagePath);
+    EXPECT_EQ(static_cast<DWORD>(SERVICE_STOPPED), s->state);
+    EXPECT_EQ(0, fake::OpenServiceHandleCount());
   }
 }
 
@@ -129,14 +127,14 @@ TEST_F(ServiceControl, StartStopAndRemoveMakeTheirOneCallOnAnOpenedService) {
     fake::calls.clear();
 
     SetLastError(0xdeadbeef);
-    EXPECT_EQ(RunOperation(c.op, kName), 0u);
-    EXPECT_EQ(fake::calls, Calls({"OpenServiceA mydrv 0xf01ff", c.call, "CloseServiceHandle mydrv"}));
-    EXPECT_EQ(fake::OpenServiceHandleCount(), 0);
+    EXPECT_EQ(0u, RunOperation(c.op, kName));
+    EXPECT_EQ(Calls({"OpenServiceA mydrv 0xf01ff", c.call, "CloseServiceHandle mydrv"}), fake::calls);
+    EXPECT_EQ(0, fake::OpenServiceHandleCount());
     const fake::Service* s = fake::FindService(kName);
-    ASSERT_EQ(s != nullptr, c.entryAfter);
+    ASSERT_EQ(c.entryAfter, s != nullptr);
     if (s) {
-      EXPECT_EQ(s->state, c.stateAfter);
-      EXPECT_EQ(s->markedForDelete, c.markedAfter);
+      EXPECT_EQ(c.stateAfter, s->state);
+      EXPECT_EQ(c.markedAfter, s->markedForDelete);
     }
   }
 }
@@ -208,12 +206,12 @@ TEST_F(ServiceControl, FailureIsTheFailingCallsCodeAndChangesNothing) {
     fake::calls.clear();
 
     SetLastError(0xdeadbeef);
-    EXPECT_EQ(RunOperation(c.op, c.name), c.code);
-    EXPECT_EQ(Database(), before);
-    EXPECT_EQ(fake::OpenServiceHandleCount(), 0);
+    EXPECT_EQ(c.code, RunOperation(c.op, c.name));
+    EXPECT_EQ(before, Database());
+    EXPECT_EQ(0, fake::OpenServiceHandleCount());
     // The first call failing, the connection is all there is: nothing further is tried.
     if (c.code == ERROR_INVALID_HANDLE) {
-      EXPECT_EQ(fake::calls.size(), 1u);
+      EXPECT_EQ(1u, fake::calls.size());
     }
   }
   ScmHandle = connection;
@@ -222,27 +220,27 @@ TEST_F(ServiceControl, FailureIsTheFailingCallsCodeAndChangesNothing) {
 // As Wine answers: deleting a running driver marks its entry, which blocks a new install until
 // the driver is stopped and its last handle closed.
 TEST_F(ServiceControl, RemovedRunningDriverBlocksInstallUntilStopped) {
-  ASSERT_EQ(InstallDriver(kPath, kName, SERVICE_DEMAND_START), 0u);
-  ASSERT_EQ(StartDriver(kName), 0u);
-  EXPECT_EQ(RemoveDriver(kName), 0u);
-  EXPECT_EQ(InstallDriver(kPath, kName, SERVICE_DEMAND_START), static_cast<DWORD>(ERROR_SERVICE_MARKED_FOR_DELETE));
+  ASSERT_EQ(0u, InstallDriver(kPath, kName, SERVICE_DEMAND_START));
+  ASSERT_EQ(0u, StartDriver(kName));
+  EXPECT_EQ(0u, RemoveDriver(kName));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_SERVICE_MARKED_FOR_DELETE), InstallDriver(kPath, kName, SERVICE_DEMAND_START));
 
-  EXPECT_EQ(StopDriver(kName), 0u);
-  EXPECT_EQ(fake::FindService(kName), nullptr);
-  EXPECT_EQ(StopDriver(kName), static_cast<DWORD>(ERROR_SERVICE_DOES_NOT_EXIST));
-  EXPECT_EQ(InstallDriver(kPath, kName, SERVICE_AUTO_START), 0u);
-  EXPECT_EQ(fake::OpenServiceHandleCount(), 0);
+  EXPECT_EQ(0u, StopDriver(kName));
+  EXPECT_EQ(nullptr, fake::FindService(kName));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_SERVICE_DOES_NOT_EXIST), StopDriver(kName));
+  EXPECT_EQ(0u, InstallDriver(kPath, kName, SERVICE_AUTO_START));
+  EXPECT_EQ(0, fake::OpenServiceHandleCount());
 }
 
 TEST_F(ServiceControl, SameFileNameInTwoDirectoriesIsOneService) {
   char first[PATH_BUFFER], second[PATH_BUFFER];
   DeriveServiceName("C:\\one\\mydrv.sys", first);
   DeriveServiceName("D:\\two\\mydrv.sys", second);
-  EXPECT_EQ(InstallDriver("C:\\one\\mydrv.sys", first, SERVICE_DEMAND_START), 0u);
-  EXPECT_EQ(InstallDriver("D:\\two\\mydrv.sys", second, SERVICE_DEMAND_START),
-            static_cast<DWORD>(ERROR_SERVICE_EXISTS));
-  ASSERT_NE(fake::FindService(kName), nullptr);
-  EXPECT_EQ(fake::FindService(kName)->imagePath, "C:\\one\\mydrv.sys");
+  EXPECT_EQ(0u, InstallDriver("C:\\one\\mydrv.sys", first, SERVICE_DEMAND_START));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_SERVICE_EXISTS),
+            InstallDriver("D:\\two\\mydrv.sys", second, SERVICE_DEMAND_START));
+  ASSERT_NE(nullptr, fake::FindService(kName));
+  EXPECT_EQ("C:\\one\\mydrv.sys", fake::FindService(kName)->imagePath);
 }
 
 }  // namespace

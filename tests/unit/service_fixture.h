@@ -11,20 +11,24 @@
 #include "fresh_process.h"
 #include "service/service_control.h"
 
+// The driver that the service-layer tests install, start, stop and remove.
+inline constexpr char kName[] = "mydrv";
+inline constexpr char kPath[] = "C:\\drivers\\mydrv.sys";
+
 class ServiceTest : public FreshProcess {
  protected:
   void SetUp() override {
     FreshProcess::SetUp();
     OpenServiceManager();
-    ASSERT_NE(ScmHandle, nullptr);
+    ASSERT_NE(nullptr, ScmHandle);
     fake::calls.clear();
   }
 
   // Closes the connection when the test has not done so, and checks that nothing stayed open.
   void TearDown() override {
     CloseServiceManager();
-    EXPECT_EQ(fake::OpenHandleCount(), 0);
-    EXPECT_EQ(fake::LiveAllocations(), 0);
+    EXPECT_EQ(0, fake::OpenHandleCount());
+    EXPECT_EQ(0, fake::LiveAllocations());
   }
 };
 

@@ -8,12 +8,12 @@
 
 #include "dialog_run.h"
 #include "service/service_lock.h"
+#include "texts.h"
 
 namespace {
 
 using namespace dialog_run;
 
-const char kDriver[] = "C:\\drv\\mydrv.sys";
 const char kLock[] = "Global\\Tavrin.MYDRV";
 
 // ---- The name
@@ -92,11 +92,12 @@ TEST(ServiceLockName, LongNamesTakeADigestOfTheirOwnForm) {
 }
 
 // The platform takes the longest lock name, and the whole path from the name to the wait works.
-TEST(ServiceLockName, TheLongestNamesAreTakenByThePlatform) {
+class ServiceLockTaken : public FreshProcess {};
+
+TEST_F(ServiceLockTaken, TheLongestNamesAreTakenByThePlatform) {
   for (size_t length : {size_t(1), size_t(LOCK_NAME_WHOLE), size_t(LOCK_NAME_WHOLE + 1), size_t(255)}) {
     SCOPED_TRACE(length);
-    fake::Reset();
-    ServiceLock = nullptr;
+    StartFresh();
     EXPECT_EQ(0u, TakeServiceLock(std::string(length, 'n').c_str()));
     EXPECT_NE("", fake::MutexOwnedHere());
     ReleaseServiceLock();
@@ -135,7 +136,7 @@ TEST_F(ServiceLockRun, AChainWaitsForTheOtherRunThenDoesItsOwnOnWhatItFinds) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    SetUp();
+    StartFresh();
     Given(I | S, kDriver);
     Lock().other = c.other;
     Lock().otherRun = OtherRunInstalls;
@@ -176,7 +177,7 @@ TEST_F(ServiceLockRun, ALockNotHadFailsTheFirstStepAndEndsTheChain) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    SetUp();
+    StartFresh();
     Given(c.switches, kDriver);
     fake::AddService("mydrv", "C:\\old\\mydrv.sys").state = SERVICE_RUNNING;
     const auto before = fake::services;
@@ -228,7 +229,7 @@ TEST_F(ServiceLockRun, IsReleasedBeforeAnyEndOfTheChain) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    SetUp();
+    StartFresh();
     Given(c.switches, kDriver);
     c.machine();
     User({[] { EXPECT_EQ("", fake::MutexOwnedHere()) << "the dialog waits for a person"; }, fake::PressEscape});
@@ -253,7 +254,7 @@ TEST_F(ServiceLockRun, ButtonsTakeNoLock) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    SetUp();
+    StartFresh();
     Given(c.switches, kDriver);
     // A chain stops at its first step: the driver is running (install) or not there (uninstall).
     if (c.switches & I) fake::AddService("mydrv", kDriver).state = SERVICE_RUNNING;

@@ -83,8 +83,8 @@ TEST(ServiceName, IsTheFileNameWithoutDirectoryAndLastExtension) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("path \"" + c.path + "\"");
-    EXPECT_EQ(Derive(c.path, false), c.singleByte) << "single-byte code page";
-    EXPECT_EQ(Derive(c.path, true), c.doubleByte) << "double-byte code page";
+    EXPECT_EQ(c.singleByte, Derive(c.path, false)) << "single-byte code page";
+    EXPECT_EQ(c.doubleByte, Derive(c.path, true)) << "double-byte code page";
   }
 }
 
@@ -107,7 +107,7 @@ class ServiceNameFromPathBox : public FreshProcess {
   std::string NameFor(const std::string& text) {
     boxText = text;
     memset(name, 0x7e, sizeof name);
-    EXPECT_EQ(DialogBoxParamA(AppInstance, "IDD_DRIVER", nullptr, Proc, 0), 1);
+    EXPECT_EQ(1, DialogBoxParamA(AppInstance, "IDD_DRIVER", nullptr, Proc, 0));
     return name;
   }
 };
@@ -117,8 +117,8 @@ ResultCode ServiceNameFromPathBox::lastResult;
 
 TEST_F(ServiceNameFromPathBox, BringsDriverPathUpToDateWithTheBox) {
   strcpy(DriverPath, "C:\\old\\other.sys");
-  EXPECT_EQ(NameFor("C:\\drivers\\mydrv.sys"), "mydrv");
-  EXPECT_STREQ(DriverPath, "C:\\drivers\\mydrv.sys");
+  EXPECT_EQ("mydrv", NameFor("C:\\drivers\\mydrv.sys"));
+  EXPECT_STREQ("C:\\drivers\\mydrv.sys", DriverPath);
 }
 
 // The box is read whole or refused: a cut text names another file.
@@ -136,11 +136,12 @@ TEST_F(ServiceNameFromPathBox, TextOverTheLimitIsRefusedAndNothingChanges) {
       {"C:\\" + Repeat('c', 256), ERROR_INVALID_NAME, "", "C:\\" + Repeat('c', 256)},
   };
   for (const auto& c : cases) {
-    SetUp();
+    SCOPED_TRACE(c.text.size());
+    StartFresh();
     strcpy(DriverPath, "C:\\old\\other.sys");
-    EXPECT_EQ(NameFor(c.text), c.name) << c.text.size();
-    EXPECT_EQ(c.result, lastResult) << c.text.size();
-    EXPECT_EQ(std::string(DriverPath), c.path) << c.text.size();
+    EXPECT_EQ(c.name, NameFor(c.text));
+    EXPECT_EQ(c.result, lastResult);
+    EXPECT_EQ(c.path, std::string(DriverPath));
   }
 }
 

@@ -6,21 +6,13 @@
 
 #include "dialog_run.h"
 #include "service/service_name.h"
+#include "texts.h"
 
 namespace {
 
 using namespace dialog_run;
 
-const char kDriver[] = "C:\\drv\\mydrv.sys";
-const char kDriversCopy[] = "C:\\windows\\system32\\drivers\\mydrv.sys";
-
-class Startup : public DialogRun {
- protected:
-  void SetUp() override {
-    DialogRun::SetUp();
-    fake::files.contents[kDriver] = "new image";
-  }
-};
+class Startup : public DriverOnDisk {};
 
 TEST_F(Startup, InteractiveWithoutPathShowsAnEmptyDialogWithIcon) {
   User({fake::PressEscape});
@@ -63,19 +55,20 @@ TEST_F(Startup, InteractiveShowsTheDriversStateAndFixesTheChoiceOnceInstalled) {
       {"start pending", true, SERVICE_DEMAND_START, SERVICE_START_PENDING, "Driver/service exists, not started", false},
   };
   for (const auto& c : cases) {
-    SetUp();
+    SCOPED_TRACE(c.what);
+    StartFresh();
     Given(NONE, kDriver);
     if (c.installed) fake::AddService("mydrv", kDriver, c.startType).state = c.state;
     User({fake::PressEscape});
     Run();
-    EXPECT_EQ(kDriver, Text(IDC_PATH)) << c.what;
-    EXPECT_EQ(c.status, Text(IDC_STATUS)) << c.what;
-    EXPECT_EQ(c.radiosEnabled, Enabled(IDC_MANUAL)) << c.what;
-    EXPECT_EQ(c.radiosEnabled, Enabled(IDC_AUTOMATIC)) << c.what;
-    EXPECT_TRUE(Checked(IDC_MANUAL)) << c.what << ": whatever the real start type";
-    EXPECT_TRUE(Enabled(IDC_START) && Enabled(IDC_STOP)) << c.what;
-    EXPECT_LT(At("EnableWindow 3008"), At("EnableWindow 3009")) << c.what;
-    EXPECT_TRUE(BoxTexts().empty()) << c.what;
+    EXPECT_EQ(kDriver, Text(IDC_PATH));
+    EXPECT_EQ(c.status, Text(IDC_STATUS));
+    EXPECT_EQ(c.radiosEnabled, Enabled(IDC_MANUAL));
+    EXPECT_EQ(c.radiosEnabled, Enabled(IDC_AUTOMATIC));
+    EXPECT_TRUE(Checked(IDC_MANUAL)) << "whatever the real start type";
+    EXPECT_TRUE(Enabled(IDC_START) && Enabled(IDC_STOP));
+    EXPECT_LT(At("EnableWindow 3008"), At("EnableWindow 3009"));
+    EXPECT_TRUE(BoxTexts().empty());
   }
 }
 
@@ -86,7 +79,7 @@ TEST_F(Startup, RemembersThePathOnlyWhenTheCommandLineGaveNone) {
   EXPECT_EQ(kDriver, Text(IDC_PATH));
   EXPECT_EQ("Driver (or service) is not installed", Text(IDC_STATUS));
 
-  SetUp();
+  StartFresh();
   fake::SetProfileValue(kIni, "Recent", "filename", kDriver);
   Given(NONE, "D:\\given.sys");
   User({fake::PressEscape});
@@ -110,26 +103,27 @@ TEST_F(Startup, UnattendedStaysHiddenWithoutIconOrState) {
       {"confirm alone", C, nullptr, ""},
   };
   for (const auto& c : cases) {
-    SetUp();
+    SCOPED_TRACE(c.what);
+    StartFresh();
     Given(c.switches, kDriver);
     fake::AddService("mydrv", kDriver).state = SERVICE_RUNNING;  // a state that would disable the radios
     Run();
-    EXPECT_FALSE(StartupCalled("ShowWindow")) << c.what;
-    EXPECT_FALSE(fake::Called("LoadIconA")) << c.what;
-    EXPECT_EQ(nullptr, fake::dialog.classIcon) << c.what;
-    EXPECT_FALSE(StartupCalled("SetDlgItemTextA 3006")) << c.what;
-    EXPECT_FALSE(StartupCalled("EnableWindow")) << c.what;
-    EXPECT_TRUE(Checked(IDC_MANUAL)) << c.what;
-    EXPECT_TRUE(StartupCalled("QueryServiceConfigA mydrv")) << c.what << ": queried all the same";
-    EXPECT_EQ(kDriver, Text(IDC_PATH)) << c.what;
-    EXPECT_EQ(c.commands, CommandsHandled()) << c.what;
+    EXPECT_FALSE(StartupCalled("ShowWindow"));
+    EXPECT_FALSE(fake::Called("LoadIconA"));
+    EXPECT_EQ(nullptr, fake::dialog.classIcon);
+    EXPECT_FALSE(StartupCalled("SetDlgItemTextA 3006"));
+    EXPECT_FALSE(StartupCalled("EnableWindow"));
+    EXPECT_TRUE(Checked(IDC_MANUAL));
+    EXPECT_TRUE(StartupCalled("QueryServiceConfigA mydrv")) << "queried all the same";
+    EXPECT_EQ(kDriver, Text(IDC_PATH));
+    EXPECT_EQ(c.commands, CommandsHandled());
     if (c.posted) {
-      EXPECT_TRUE(StartupCalled(std::string("PostMessageA ") + c.posted)) << c.what;
+      EXPECT_TRUE(StartupCalled(std::string("PostMessageA ") + c.posted));
     } else {
       // Nothing posted: the loop shows the dialog at once, bare.
-      EXPECT_FALSE(fake::Called("PostMessageA")) << c.what;
-      EXPECT_EQ(1, fake::dialog.shownByLoop) << c.what;
-      EXPECT_EQ("", Text(IDC_STATUS)) << c.what;
+      EXPECT_FALSE(fake::Called("PostMessageA"));
+      EXPECT_EQ(1, fake::dialog.shownByLoop);
+      EXPECT_EQ("", Text(IDC_STATUS));
     }
   }
 }
@@ -147,26 +141,27 @@ TEST_F(Startup, WithoutConnectionEndsWithZeroBeforeAnythingElse) {
       {"install, uninstall and move", I | U | M, true},
   };
   for (const auto& c : cases) {
-    SetUp();
+    SCOPED_TRACE(c.what);
+    StartFresh();
     Given(c.switches, kDriver);
     fake::FailNext("OpenSCManagerA", ERROR_ACCESS_DENIED);
     User({fake::PressEscape});
-    EXPECT_EQ(0, Run()) << c.what;
-    EXPECT_EQ(nullptr, ScmHandle) << c.what;
-    ASSERT_EQ(c.box ? 1u : 0u, fake::boxes.size()) << c.what;
+    EXPECT_EQ(0, Run());
+    EXPECT_EQ(nullptr, ScmHandle);
+    ASSERT_EQ(c.box ? 1u : 0u, fake::boxes.size());
     if (c.box) {
       const fake::Box& box = fake::boxes[0];
-      EXPECT_EQ("Can't connect to service control manager", box.text) << c.what;
-      EXPECT_NE(nullptr, box.owner) << c.what << ": owned by the dialog";
-      EXPECT_EQ("Tavrin", box.caption) << c.what;
-      EXPECT_EQ(static_cast<UINT>(MB_ICONERROR), box.type) << c.what;
-      EXPECT_LT(At("MessageBoxA"), At("EndDialog 0")) << c.what;
+      EXPECT_EQ("Can't connect to service control manager", box.text);
+      EXPECT_NE(nullptr, box.owner) << "owned by the dialog";
+      EXPECT_EQ("Tavrin", box.caption);
+      EXPECT_EQ(static_cast<UINT>(MB_ICONERROR), box.type);
+      EXPECT_LT(At("MessageBoxA"), At("EndDialog 0"));
     }
-    EXPECT_EQ(TRUE, handled[0].result) << c.what;
-    EXPECT_EQ(1u, handled.size()) << c.what << ": nothing handled after the end";
-    EXPECT_FALSE(fake::Called("OpenServiceA")) << c.what;
-    EXPECT_FALSE(fake::Called("CopyFileA")) << c.what;
-    EXPECT_FALSE(fake::Called("PostMessageA")) << c.what;
+    EXPECT_EQ(TRUE, handled[0].result);
+    EXPECT_EQ(1u, handled.size()) << "nothing handled after the end";
+    EXPECT_FALSE(fake::Called("OpenServiceA"));
+    EXPECT_FALSE(fake::Called("CopyFileA"));
+    EXPECT_FALSE(fake::Called("PostMessageA"));
   }
 }
 
@@ -205,28 +200,28 @@ TEST_F(Startup, MoveGoesOverTheInstalledImageOrNowhere) {
       {"installed image is the file itself", kDriver, "c:\\DRV\\mydrv.sys", nullptr},
   };
   for (const auto& c : cases) {
-    SetUp();
+    SCOPED_TRACE(c.what);
+    StartFresh();
     Given(M, c.driverPath);
     fake::files.contents[c.driverPath] = "new image";
     if (c.imagePath) fake::AddService("mydrv", c.imagePath);
     User({fake::PressEscape});
     Run();
     if (c.copiedTo) {
-      EXPECT_TRUE(fake::Called(std::string("CopyFileA ") + c.driverPath + " -> " + c.copiedTo)) << c.what;
-      EXPECT_EQ(c.copiedTo, Text(IDC_PATH)) << c.what;
+      EXPECT_TRUE(fake::Called(std::string("CopyFileA ") + c.driverPath + " -> " + c.copiedTo));
+      EXPECT_EQ(c.copiedTo, Text(IDC_PATH));
     } else {
-      EXPECT_FALSE(fake::Called("CopyFileA")) << c.what;
-      EXPECT_EQ(c.driverPath, Text(IDC_PATH)) << c.what;
-      EXPECT_FALSE(fake::Called("SetDlgItemTextA 3006 Install")) << c.what << ": no report";
+      EXPECT_FALSE(fake::Called("CopyFileA"));
+      EXPECT_EQ(c.driverPath, Text(IDC_PATH));
+      EXPECT_FALSE(fake::Called("SetDlgItemTextA 3006 Install")) << "no report";
     }
-    EXPECT_TRUE(BoxTexts().empty()) << c.what;
+    EXPECT_TRUE(BoxTexts().empty());
   }
 }
 
 TEST_F(Startup, RefusedOrFailedMoveIsReportedAsInstallAndKeepsThePath) {
   const std::string longSystem = "C:\\" + std::string(240, 's');  // + \drivers\mydrv.sys: 263
   const std::string longImage = "C:\\" + std::string(300, 'i');
-  const char* kTooLong = "Driver path is too long (at most 259 characters)";
   struct {
     const char* what;
     DWORD copyFailure;
@@ -237,22 +232,23 @@ TEST_F(Startup, RefusedOrFailedMoveIsReportedAsInstallAndKeepsThePath) {
   } const cases[] = {
       {"sharing violation", ERROR_SHARING_VIOLATION, nullptr, nullptr, "Sharing violation (cannot copy file)", true},
       {"access denied", ERROR_ACCESS_DENIED, nullptr, nullptr, "Access denied", true},
-      {"destination over 259 characters", 0, &longSystem, nullptr, kTooLong, false},
-      {"installed image path too long", 0, nullptr, &longImage, kTooLong, false},
+      {"destination over 259 characters", 0, &longSystem, nullptr, kPathTooLong, false},
+      {"installed image path too long", 0, nullptr, &longImage, kPathTooLong, false},
   };
   for (const auto& c : cases) {
-    SetUp();
+    SCOPED_TRACE(c.what);
+    StartFresh();
     Given(M | S, kDriver);
     fake::files.copyFailure = c.copyFailure;
     if (c.systemDirectory) fake::system.systemDirectory = *c.systemDirectory;
     if (c.installedImage) fake::AddService("mydrv", *c.installedImage);
     Run();
-    EXPECT_EQ(std::vector<std::string>{std::string("Install 'mydrv': ") + c.report}, BoxTexts()) << c.what;
-    EXPECT_EQ(c.copied, fake::Called("CopyFileA")) << c.what;
-    EXPECT_EQ(kDriver, Text(IDC_PATH)) << c.what;
-    EXPECT_STREQ(kDriver, DriverPath) << c.what;
-    EXPECT_FALSE(fake::files.redirectionDisabled) << c.what << ": reverted on every path";
-    EXPECT_EQ(c.copied, fake::Called("Wow64RevertWow64FsRedirection")) << c.what;
+    EXPECT_EQ(std::vector<std::string>{std::string("Install 'mydrv': ") + c.report}, BoxTexts());
+    EXPECT_EQ(c.copied, fake::Called("CopyFileA"));
+    EXPECT_EQ(kDriver, Text(IDC_PATH));
+    EXPECT_STREQ(kDriver, DriverPath);
+    EXPECT_FALSE(fake::files.redirectionDisabled) << "reverted on every path";
+    EXPECT_EQ(c.copied, fake::Called("Wow64RevertWow64FsRedirection"));
   }
 }
 
@@ -298,7 +294,7 @@ TEST_F(Startup, MoveFoldsTheCaseOfAToZAndNothingElse) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    SetUp();
+    StartFresh();
     fake::system.systemDirectory = "C:\\Az@[`{";
     Given(M, c.given);
     fake::files.contents[c.given] = "new image";
@@ -374,16 +370,17 @@ TEST_F(Startup, FailedMoveIsDismissedBeforeTheChainBegins) {
     int switches;
   } const cases[] = {{"install, silent", I | M | S}, {"install", I | M}, {"uninstall, confirm", U | M | C}};
   for (const auto& c : cases) {
-    SetUp();
+    SCOPED_TRACE(c.what);
+    StartFresh();
     Given(c.switches, kDriver);
     fake::files.copyFailure = ERROR_SHARING_VIOLATION;
     User({fake::PressEscape, fake::PressEscape});
     Run();
     int box = At("MessageBoxA Install 'mydrv': Sharing violation");
-    ASSERT_GE(box, 0) << c.what;
-    EXPECT_FALSE(fake::boxes[0].dialogVisible) << c.what;
-    EXPECT_GT(At("PostMessageA"), box) << c.what << ": posted while the box was open";
-    EXPECT_GT(At("WM_COMMAND"), box) << c.what;
+    ASSERT_GE(box, 0);
+    EXPECT_FALSE(fake::boxes[0].dialogVisible);
+    EXPECT_GT(At("PostMessageA"), box) << "posted while the box was open";
+    EXPECT_GT(At("WM_COMMAND"), box);
   }
 }
 

@@ -54,13 +54,14 @@ TEST(AppendCut, KeepsWhatFitsAndTerminates) {
       {"abcd", "e", 5, "abcd"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.after);
     char buffer[16];
     memset(buffer, '#', sizeof buffer);
     strcpy(buffer, c.start);
     size_t length = strlen(c.start);
     AppendCut(buffer, c.size, length, c.piece);
     EXPECT_STREQ(c.after, buffer);
-    EXPECT_EQ('#', buffer[c.size]) << c.after;
+    EXPECT_EQ('#', buffer[c.size]);
   }
 }
 
@@ -81,7 +82,10 @@ TEST(EqualIgnoringAsciiCase, FoldsOnlyTheLettersAToZ) {
       {"C:\\\xC4.sys", "C:\\\xE4.sys", false},  // A and a with diaeresis in code page 1252
       {"C:\\a\\b.sys", "C:\\a/b.sys", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(c.same, EqualIgnoringAsciiCase(c.a, c.b)) << c.a << " vs " << c.b;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.a) + " vs " + c.b);
+    EXPECT_EQ(c.same, EqualIgnoringAsciiCase(c.a, c.b));
+  }
 }
 
 TEST(StartsWithIgnoringAsciiCase, ComparesThePrefixOnly) {

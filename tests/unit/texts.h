@@ -1,10 +1,21 @@
-// Texts that the tests build and compare: long runs of one character, and the calls the stand-in
-// recorded.
+// Texts that the tests build and compare: the paths every run works on, long runs of one
+// character, and the calls the stand-in recorded.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <vector>
+
+// The settings file beside the executable, and the driver most runs name: its service is "mydrv".
+inline constexpr char kIni[] = "C:\\Tools\\Tavrin.ini";
+inline constexpr char kDriver[] = "C:\\drv\\mydrv.sys";
+// Another driver, for a path picked or remembered over the one named.
+inline constexpr char kOther[] = "C:\\drv\\other.sys";
+// Where a move puts kDriver.
+inline constexpr char kDriversCopy[] = "C:\\windows\\system32\\drivers\\mydrv.sys";
+
+// The refusal of a path that does not fit the path buffer.
+inline constexpr char kPathTooLong[] = "Driver path is too long (at most 259 characters)";
 
 // n copies of c: the long names and paths that meet the buffers' limits.
 inline std::string Repeat(char c, size_t n) { return std::string(n, c); }

@@ -9,13 +9,11 @@
 #include "fake.h"
 #include "fresh_process.h"
 #include "resource.h"
+#include "texts.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandTail, int);
 
 namespace {
-
-const char kIni[] = "C:\\Tools\\Tavrin.ini";
-const char kDriver[] = "C:\\drv\\mydrv.sys";
 
 TEST(DesktopUnseen, SessionZeroOrAnInvisibleStationAndNothingElse) {
   struct {
@@ -84,18 +82,15 @@ struct Case {
   bool waitsForAPerson;
 };
 
-void Fresh() {}
 void NoConnection() { fake::FailNext("OpenSCManagerA", ERROR_ACCESS_DENIED); }
-void StartFails() { fake::FailNext("StartServiceA", 31); }
 void InstallFails() { fake::AddService("mydrv", "C:\\other\\mydrv.sys").type = SERVICE_WIN32_OWN_PROCESS; }
-void Running() { fake::AddService("mydrv", kDriver).state = SERVICE_RUNNING; }
 
-const std::string kTooLong = "/i /s C:\\" + std::string(300, 'a') + ".sys";
+const std::string kLineTooLong = "/i /s C:\\" + std::string(300, 'a') + ".sys";
 
 // clang-format off
 const Case kRuns[] = {
     {"/?", "/?", Fresh, "Usage: TAVRIN [options] [driver filename]", 0, false},
-    {"a stored line too long", kTooLong.c_str(), Fresh, "Driver path is too long (at most 259 characters)", 0, false},
+    {"a stored line too long", kLineTooLong.c_str(), Fresh, "Driver path is too long (at most 259 characters)", 0, false},
     {"no connection", "/i C:\\drv\\mydrv.sys", NoConnection, "Can't connect to service control manager", 0, false},
     {"/i /s, Start failing", "/i /s C:\\drv\\mydrv.sys", StartFails, "Start 'mydrv': An unexpected error occured (1f)", 0, false},
     {"/i /c", "/i /c C:\\drv\\mydrv.sys", Fresh, "The driver \"mydrv\" was successfully installed", 1, false},
@@ -113,7 +108,7 @@ const Case kRuns[] = {
 class Unattended : public FreshProcess {
  protected:
   INT_PTR Execute(const Case& run, Desktop desktop) {
-    FreshProcess::SetUp();
+    FreshProcess::StartFresh();
     fake::files.contents[kDriver] = "new image";
     fake::SetProfileValue(kIni, "AutoRun", "runonce", run.line);
     if (desktop == UNSEEN) fake::system.stationFlags = 0;

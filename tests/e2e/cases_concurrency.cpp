@@ -52,10 +52,10 @@ std::vector<Watched> RunTogether(const std::string& exe, const std::vector<std::
   return seen;
 }
 
-// A run may report a failure and end with 0, which keeps its runonce for another try: another
-// run's start-up reads the driver's state before it waits for the lock, and while that read holds
-// the entry open, a delete leaves it marked until the read is done, so a create in that moment
-// fails. What must hold is the end state; the reports are noted, so that a change shows.
+// Each run waits for the lock before it first looks at the entry, so the runs take turns whole.
+// A run may still report a failure of its own (a stop the driver has not finished when the
+// clearing step asks again) and end with 0, keeping its runonce for another try. What must hold
+// is the end state; the reports are noted, so that a change shows.
 void NoteReports(const std::vector<Watched>& seen, int tryNumber) {
   for (size_t i = 0; i < seen.size(); ++i)
     for (const std::string& box : seen[i].boxes) Note(Format("try %d, run %zu: ", tryNumber, i) + Quote(box));

@@ -1,5 +1,6 @@
 #include "service/service_lock.h"
 
+#include "base/text.h"
 #include "service/service_name.h"
 
 namespace {
@@ -8,12 +9,6 @@ const char kWholePrefix[] = "Global\\Tavrin.";
 const char kDigestPrefix[] = "Global\\Tavrin#";
 static_assert(sizeof kWholePrefix - 1 + LOCK_NAME_WHOLE + 1 == LOCK_NAME_BUFFER, "whole name cut");
 static_assert(sizeof kDigestPrefix == sizeof kWholePrefix, "prefixes differ only in their last character");
-
-size_t CopyPrefix(char (&lockName)[LOCK_NAME_BUFFER], const char* prefix) {
-  size_t length = 0;
-  for (; prefix[length]; ++length) lockName[length] = prefix[length];
-  return length;
-}
 
 }  // namespace
 
@@ -35,16 +30,18 @@ void MakeServiceLockName(const char* serviceName, const unsigned char* leadBytes
   }
   folded[length] = 0;
 
-  size_t at;
+  // Both forms fit by the static_asserts above.
+  size_t at = 0;
+  lockName[0] = 0;
   if (length <= LOCK_NAME_WHOLE) {
-    at = CopyPrefix(lockName, kWholePrefix);
-    for (size_t i = 0; i <= length; ++i) lockName[at + i] = folded[i];
+    AppendWhole(lockName, LOCK_NAME_BUFFER, at, kWholePrefix);
+    AppendWhole(lockName, LOCK_NAME_BUFFER, at, folded);
     return;
   }
   // FNV-1a: names that differ, even in one byte, differ here but by an accident of 1 in 2^64.
   unsigned long long digest = 0xcbf29ce484222325ULL;
   for (size_t i = 0; i < length; ++i) digest = (digest ^ static_cast<unsigned char>(folded[i])) * 0x100000001b3ULL;
-  at = CopyPrefix(lockName, kDigestPrefix);
+  AppendWhole(lockName, LOCK_NAME_BUFFER, at, kDigestPrefix);
   wsprintfA(lockName + at, "%08lx%08lx", static_cast<DWORD>(digest >> 32), static_cast<DWORD>(digest));
 }
 

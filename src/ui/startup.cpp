@@ -67,6 +67,8 @@ void StartDialog(HWND dialog) {
   // waiting. The modal loop handles the post once start-up has returned. Without a chain, or
   // with its first step lost, the loop would now show the dialog and wait for a person.
   bool chainPosted = first.post && PostMessageA(dialog, WM_COMMAND, first.post, 0);
-  if (first.post && !chainPosted) ReleaseServiceLock();
-  if (!chainPosted && DesktopUnseen) EndDialog(dialog, 0);
+  if (!chainPosted) {
+    ReleaseServiceLock();
+    if (DesktopUnseen) EndDialog(dialog, 0);
+  }
 }

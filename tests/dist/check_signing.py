@@ -16,19 +16,10 @@ from pathlib import Path
 
 import pefile
 
+from check_dist import Checks  # the release check's own tally, beside this file
+
 ROOT = Path(__file__).resolve().parents[2]
 ARCHES = ("x86", "x64")
-
-
-class Checks:
-    def __init__(self):
-        self.failed = 0
-
-    def check(self, what, ok, detail=""):
-        if not ok:
-            self.failed += 1
-            print(f"FAIL {what}" + (f": {detail}" if detail else ""))
-        return ok
 
 
 def run(command, **options):

@@ -23,7 +23,7 @@ void DebugLine(const char* text) {
   char line[DEBUG_LINE_BUFFER];
   size_t length = 0;
   line[0] = 0;
-  AppendCut(line, sizeof line, length, "Tavrin: ");
+  AppendCut(line, sizeof line, length, kDebugLinePrefix);
   AppendCut(line, sizeof line, length, text);
   OutputDebugStringA(line);
 }

@@ -28,6 +28,9 @@ target_link_options(tavrin_flags INTERFACE $<$<CXX_COMPILER_ID:GNU>:-flto -flto-
 # address-space randomisation.
 target_link_options(tavrin_flags INTERFACE
   -mwindows -s -nostdlib -Wl,--gc-sections -Wl,--no-insert-timestamp -Wl,--dynamicbase)
+# ld's own layout with fewer sections: see the script.
+set(TAVRIN_LINKER_SCRIPT ${PROJECT_SOURCE_DIR}/cmake/tavrin.ld)
+target_link_options(tavrin_flags INTERFACE -Wl,-T,${TAVRIN_LINKER_SCRIPT})
 
 # The executable's own start-up and C library functions, in place of the C runtime's.
 add_library(tavrin_runtime OBJECT ${TAVRIN_RUNTIME_SOURCES})
@@ -53,6 +56,7 @@ set_property(SOURCE ${TAVRIN_RC} APPEND PROPERTY OBJECT_DEPENDS
   ${TAVRIN_GENERATED}/tavrin.manifest)
 
 add_executable(Tavrin ${TAVRIN_SOURCES} ${TAVRIN_RC})
+set_property(TARGET Tavrin APPEND PROPERTY LINK_DEPENDS ${TAVRIN_LINKER_SCRIPT})
 # No comdlg32: the browse loads it when it is needed.
 target_link_libraries(Tavrin PRIVATE tavrin_flags tavrin_runtime kernel32 user32 advapi32)
 target_include_directories(Tavrin BEFORE PRIVATE ${TAVRIN_GENERATED})

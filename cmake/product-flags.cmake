@@ -7,15 +7,18 @@ add_library(tavrin_flags INTERFACE)
 target_link_libraries(tavrin_flags INTERFACE tavrin_warnings)
 target_include_directories(tavrin_flags INTERFACE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/res)
 target_compile_options(tavrin_flags INTERFACE
-  $<$<COMPILE_LANGUAGE:CXX>:-Os -fno-exceptions -fno-rtti -ffunction-sections
+  $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti -ffunction-sections
     -ffile-prefix-map=${PROJECT_SOURCE_DIR}/=>)
+# gcc's -Oz trades speed for size where -Os does not. clang's calls memcmp for short compares,
+# which the program's own C library does not have; its build keeps -Os.
+target_compile_options(tavrin_flags INTERFACE $<$<COMPILE_LANGUAGE:CXX>:$<IF:$<CXX_COMPILER_ID:GNU>,-Oz,-Os>>)
 # x86 unwinds nothing: without exceptions its .eh_frame is dead weight. x64 keeps its unwind
 # data, which the system's own stack walking and exception dispatch need there.
 if(TAVRIN_ARCH STREQUAL x86)
   target_compile_options(tavrin_flags INTERFACE $<$<COMPILE_LANGUAGE:CXX>:-fno-asynchronous-unwind-tables>)
 endif()
 # gcc optimises the program as one unit at link time: functions called from one place are
-# inlined across files and code that no caller reaches is dropped, which -Os alone cannot see.
+# inlined across files and code that no caller reaches is dropped, which -Oz alone cannot see.
 # One partition, so that the result does not depend on the machine's number of cores. (clang
 # would need its own linker plugin for this; its build is a check, never shipped.)
 target_compile_options(tavrin_flags INTERFACE $<$<CXX_COMPILER_ID:GNU>:-flto -flto-partition=one>)

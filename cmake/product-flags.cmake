@@ -12,6 +12,9 @@ target_compile_options(tavrin_flags INTERFACE
 # gcc's -Oz trades speed for size where -Os does not. clang's calls memcmp for short compares,
 # which the program's own C library does not have; its build keeps -Os.
 target_compile_options(tavrin_flags INTERFACE $<$<COMPILE_LANGUAGE:CXX>:$<IF:$<CXX_COMPILER_ID:GNU>,-Oz,-Os>>)
+# Even at -Oz gcc copies small functions into each caller when it guesses that this costs no
+# size; across the whole program it does cost. Functions called once are still inlined.
+target_compile_options(tavrin_flags INTERFACE $<$<CXX_COMPILER_ID:GNU>:-fno-inline-small-functions>)
 # x86 unwinds nothing: without exceptions its .eh_frame is dead weight. x64 keeps its unwind
 # data, which the system's own stack walking and exception dispatch need there.
 if(TAVRIN_ARCH STREQUAL x86)

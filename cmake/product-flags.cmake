@@ -17,8 +17,12 @@ target_compile_options(tavrin_flags INTERFACE $<$<COMPILE_LANGUAGE:CXX>:$<IF:$<C
 target_compile_options(tavrin_flags INTERFACE $<$<CXX_COMPILER_ID:GNU>:-fno-inline-small-functions>)
 # x86 unwinds nothing: without exceptions its .eh_frame is dead weight. x64 keeps its unwind
 # data, which the system's own stack walking and exception dispatch need there.
+# On x64 gcc's default reaches data defined outside the file (the entry's __ImageBase) through a
+# pointer of its own with a relocation, in case the data is a DLL's; the program imports no data.
 if(TAVRIN_ARCH STREQUAL x86)
   target_compile_options(tavrin_flags INTERFACE $<$<COMPILE_LANGUAGE:CXX>:-fno-asynchronous-unwind-tables>)
+else()
+  target_compile_options(tavrin_flags INTERFACE $<$<COMPILE_LANGUAGE:CXX>:-mcmodel=small>)
 endif()
 # gcc optimises the program as one unit at link time: functions called from one place are
 # inlined across files and code that no caller reaches is dropped, which -Oz alone cannot see.

@@ -4,6 +4,10 @@
 
 #include "app/entry.h"
 
+// The linker's symbol at the start of the executable's image, whose address is the instance
+// handle; reading it costs no call.
+extern "C" IMAGE_DOS_HEADER __ImageBase;
+
 extern "C" void WinMainCRTStartup() {
   STARTUPINFOA startup;
   GetStartupInfoA(&startup);
@@ -11,5 +15,5 @@ extern "C" void WinMainCRTStartup() {
   // The tail points into the process's own command line, which the program may read but not
   // write; WinMain takes it as LPSTR only by the platform's signature.
   LPSTR tail = const_cast<LPSTR>(CommandTail(GetCommandLineA()));
-  ExitProcess(static_cast<UINT>(WinMain(GetModuleHandleA(NULL), NULL, tail, show)));
+  ExitProcess(static_cast<UINT>(WinMain(reinterpret_cast<HINSTANCE>(&__ImageBase), NULL, tail, show)));
 }

@@ -189,6 +189,10 @@ typedef struct QUERY_SERVICE_CONFIGA {
 } QUERY_SERVICE_CONFIGA, *LPQUERY_SERVICE_CONFIGA;
 
 // Process start-up
+// The image's first bytes, where the linker's __ImageBase lies: the program takes its address.
+typedef struct IMAGE_DOS_HEADER {
+  WORD e_magic;
+} IMAGE_DOS_HEADER;
 #define STARTF_USESHOWWINDOW 0x00000001
 #define SW_SHOWDEFAULT 10
 typedef struct STARTUPINFOA {
@@ -239,7 +243,6 @@ FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name);
 BOOL WINAPI FreeLibrary(HMODULE module);
 void WINAPI GetStartupInfoA(LPSTARTUPINFOA info);
 LPSTR WINAPI GetCommandLineA(void);
-HMODULE WINAPI GetModuleHandleA(LPCSTR name);
 // Ends the process on the platform; the stand-in records the code and returns.
 void WINAPI ExitProcess(UINT code);
 // The program's own, declared by the platform's header for the entry that calls it.

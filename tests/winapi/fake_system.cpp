@@ -367,14 +367,6 @@ int wsprintfA(LPSTR buffer, LPCSTR format, ...) {
   return n;
 }
 
-void WINAPI GetStartupInfoA(LPSTARTUPINFOA info) {
-  Observed("GetStartupInfoA", "");
-  memset(info, 0, sizeof(*info));
-  info->cb = sizeof(*info);
-  info->dwFlags = process.startupFlags;
-  info->wShowWindow = process.showWindow;
-}
-
 LPSTR WINAPI GetCommandLineA(void) {
   Observed("GetCommandLineA", "");
   return &process.commandLine[0];

@@ -72,7 +72,8 @@ target_link_libraries(Tavrin PRIVATE tavrin_flags tavrin_runtime kernel32 user32
 target_include_directories(Tavrin BEFORE PRIVATE ${TAVRIN_GENERATED})
 
 # The shipped copy carries the build time in its version block. It is written on every build,
-# so the date always follows the SOURCE_DATE_EPOCH of the latest build.
+# so the date always follows the SOURCE_DATE_EPOCH of the latest build. The system's python3,
+# which has the bootstrap's pefile.
 find_program(TAVRIN_PYTHON NAMES python3 HINTS /usr/bin REQUIRED)
 set(TAVRIN_DIST ${PROJECT_SOURCE_DIR}/dist/${TAVRIN_ARCH}/Tavrin.exe)
 add_custom_target(dist ALL

@@ -3,14 +3,16 @@
    changes that each save file space and change no behaviour.
    - .idata goes inside .rdata: the loader finds the imports through their data directories,
      not by a section's name, and makes the address table writable while it fills it in. One
-     section less is one partly filled 512-byte block less.
+     section less is one section header and one padded tail of a 512-byte block less.
    - So does x64's .xdata: .pdata, found through the exception directory, points at its unwind
      records by address, wherever they lie. .pdata keeps its own section, since ld fills in
      the exception directory from the section of that name.
    - No constructor lists: the program runs no start-up code of a C runtime that would walk
      them, and has no static constructors; the two empty lists were 16 (x86) and 32 (x64)
      bytes of code section.
-   The output format comes from the emulation; the debug sections are gone (the link strips). */
+   One file serves both: .idata$5 is kept as on x86, and x86 aligns its lookup table to 8 bytes
+   as x64 must (at most 4 bytes). The output format comes from the emulation; the debug
+   sections are gone (the link strips). */
 SECTIONS
 {
   . = SIZEOF_HEADERS;

@@ -195,6 +195,12 @@ def check_readme_images(c):
         c.check(f"the zip holds the README's picture {name}", name in dict(ENTRIES))
 
 
+def check_readme_version(c, version):
+    """Every zip name the README gives is of this version: a new version cannot leave it behind."""
+    named = set(re.findall(r"Tavrin-([0-9]+\.[0-9]+\.[0-9]+)", (ROOT / "README.md").read_text()))
+    c.check("the README names the zip of this version only", named == {version}, str(sorted(named)))
+
+
 def check_second_run(c, dist, zip_name):
     """Another run into a scratch directory, in another time zone: the same bytes."""
     with tempfile.TemporaryDirectory() as scratch:
@@ -226,6 +232,7 @@ def main():
         check_zip(c, zip_path, int(value))
     check_sums(c, args.dist, zip_name)
     check_readme_images(c)
+    check_readme_version(c, version)
     check_second_run(c, args.dist, zip_name)
     check_release_names(c)
     print("dist: " + ("all checks passed" if not c.failed else f"{c.failed} checks failed"))

@@ -8,10 +8,13 @@ MAKEFLAGS += --no-print-directory
 
 # Both executables, into dist/x86/Tavrin.exe and dist/x64/Tavrin.exe. The build time is the
 # commit's unless SOURCE_DATE_EPOCH says otherwise, so a build of the commit that a release was
-# made from gives the release's bytes again, and its SHA256SUMS still checks.
+# made from gives the release's bytes again, and its SHA256SUMS still checks. A signed release in
+# dist/ stops the build (and so make test, run, bench) rather than be replaced, unless it is
+# being signed again.
 build dist dist-check: export SOURCE_DATE_EPOCH ?= $(shell git log -1 --format=%ct 2>/dev/null)
 build:
-	scripts/bootstrap
+	scripts/bootstrap build
+	@[ -n "$$SIGN_CERT" ] || /usr/bin/python3 scripts/dist --before-build
 	@for preset in x86 x64; do \
 	  [ -f build/$$preset/CMakeCache.txt ] || cmake --preset $$preset || exit 1; \
 	  cmake --build --preset $$preset -j$(JOBS) || exit 1; \
@@ -19,6 +22,7 @@ build:
 	@stat -c '%n: %s bytes' dist/x86/Tavrin.exe dist/x64/Tavrin.exe
 
 unit:
+	@scripts/bootstrap test
 	@[ -f build/native/CMakeCache.txt ] || cmake --preset native
 	cmake --build --preset native -j$(JOBS)
 	ctest --preset native -j$(JOBS)
@@ -27,14 +31,17 @@ unit:
 # keeps the input under build/fuzz/artifacts. Under `make test` each runs at least 30 seconds.
 FUZZ_SECONDS ?= 30
 fuzz:
+	@scripts/bootstrap test
 	FUZZ_SECONDS=$(FUZZ_SECONDS) tests/fuzz/run
 
 # Checks the resources and headers of the executables that `make build` made.
 resources:
+	@scripts/bootstrap test
 	/usr/bin/python3 tests/resources/check_resources.py
 
 # The suite builds its own programs (the probe, svctest, the sample drivers) with CMake.
 e2e: build
+	@scripts/bootstrap test
 	tests/e2e/run
 
 # Every #include in src/ points down the layers base <- service <- ui <- app.
@@ -44,7 +51,7 @@ layers:
 
 # Run in sequence, also under make -j.
 test:
-	scripts/bootstrap
+	scripts/bootstrap test
 	$(MAKE) layers
 	$(MAKE) shellcheck
 	$(MAKE) pyflakes
@@ -59,11 +66,12 @@ test:
 	$(MAKE) e2e
 
 run:
+	scripts/bootstrap test
 	$(MAKE) build
 	scripts/run
 
 bench:
-	scripts/bootstrap
+	scripts/bootstrap test
 	$(MAKE) build
 	scripts/bench
 
@@ -72,6 +80,7 @@ bench:
 # The same executables built by clang (warnings are errors there too), and their resources
 # checked. These copies stay in build/clang-*/out and are never stamped or shipped: file date 0.
 clang:
+	@scripts/bootstrap test
 	@for preset in clang-x86 clang-x64; do \
 	  [ -f build/$$preset/CMakeCache.txt ] || cmake --preset $$preset >/dev/null || exit 1; \
 	  cmake --build --preset $$preset -j$(JOBS) || exit 1; \
@@ -82,12 +91,15 @@ clang:
 # Every C and C++ file of the tree, committed or new, in the committed format.
 FORMAT_FILES = $(wildcard $(shell git ls-files --cached --others --exclude-standard -- '*.cpp' '*.h' '*.c'))
 format:
+	@scripts/bootstrap test
 	clang-format -i $(FORMAT_FILES)
 format-check:
+	@scripts/bootstrap test
 	clang-format --dry-run --Werror $(FORMAT_FILES)
 
 # The program code and the tests, each as the build that compiles it; fails on any finding.
 tidy:
+	@scripts/bootstrap test
 	scripts/tidy
 
 # The tree's files, committed or new, whose first line matches the pattern: scripts by their
@@ -99,31 +111,40 @@ PYTHON_SCRIPTS = $(sort $(call first_line,^\#!.*python) $(shell $(TREE_FILES) --
 
 # Every bash script; a sourced file is followed from the script that sources it.
 shellcheck:
+	@scripts/bootstrap test
 	shellcheck --external-sources --source-path=SCRIPTDIR $(SHELL_SCRIPTS)
 	@echo "shellcheck: $(words $(SHELL_SCRIPTS)) scripts are clean"
 
 # Every Python script, for names that are unused or undefined.
 pyflakes:
+	@scripts/bootstrap test
 	pyflakes3 $(PYTHON_SCRIPTS)
 	@echo "pyflakes: $(words $(PYTHON_SCRIPTS)) scripts are clean"
 
-# dist/Tavrin-VERSION.zip and dist/SHA256SUMS; two runs on one commit give the same bytes.
+# dist/Tavrin-NAME.zip and dist/SHA256SUMS; two runs on one commit give the same bytes.
 # With SIGN_CERT and SIGN_KEY (and SIGN_TIMESTAMP_URL for an RFC 3161 time stamp) both
 # executables are signed first; without them the release is unsigned.
 dist: build
+	@[ -z "$$SIGN_CERT$$SIGN_KEY" ] || scripts/bootstrap sign
 	/usr/bin/python3 scripts/dist
-# The unsigned release, whatever the environment holds, and then the signing with a certificate
-# made for the check, into a scratch directory: dist/ stays as the unsigned release.
+# An unsigned release of its own in build/dist-check, whatever the environment holds, and then
+# the signing with a certificate made for the check in a scratch directory: the release in dist/
+# is never written.
+DIST_CHECK = build/dist-check
 dist-check: export SIGN_CERT :=
 dist-check: export SIGN_KEY :=
 dist-check: export SIGN_TIMESTAMP_URL :=
-dist-check: dist
-	/usr/bin/python3 tests/dist/check_dist.py
+dist-check: build
+	@scripts/bootstrap test
+	rm -rf $(DIST_CHECK)
+	/usr/bin/python3 scripts/dist --out $(DIST_CHECK)
+	/usr/bin/python3 tests/dist/check_dist.py --dist $(DIST_CHECK)
 	/usr/bin/python3 tests/dist/check_signing.py
 
 # docs/dialog.png, the README's picture, from the picture that `make run` takes on a virtual
 # display (make run itself leaves it under build/screenshots).
 screenshot:
+	scripts/bootstrap test
 	$(MAKE) build
 	env -u DISPLAY scripts/run x64
 	cp build/screenshots/dialog.png docs/dialog.png

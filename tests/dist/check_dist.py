@@ -1,14 +1,18 @@
 #!/usr/bin/python3
-"""Checks the release that `make dist` made: the zip's entries, their bytes, times and headers,
-SHA256SUMS against the files, and that a second run gives the same bytes.
+"""Checks the release that `make dist` made: the zip's name, its entries, their bytes, times and
+headers, SHA256SUMS against the files, and that a second run gives the same bytes; and the rule
+for the zip's name in scratch repositories.
 
 usage: check_dist.py [--dist DIR]    (default: dist/ of this tree; SOURCE_DATE_EPOCH must be
                                      the one the release was made with)
 """
 import argparse
 import hashlib
+import importlib.machinery
+import importlib.util
 import os
 import re
+import shutil
 import struct
 import subprocess
 import sys
@@ -47,6 +51,87 @@ def project_version():
     text = (ROOT / "CMakeLists.txt").read_text()
     found = re.search(r"project\(\s*Tavrin\s+VERSION\s+([0-9.]+)", text)
     return found.group(1) if found else None
+
+
+def load_dist():
+    """scripts/dist as a module: it has no .py name to import it by."""
+    loader = importlib.machinery.SourceFileLoader("dist_script", str(ROOT / "scripts" / "dist"))
+    module = importlib.util.module_from_spec(importlib.util.spec_from_loader(loader.name, loader))
+    loader.exec_module(module)
+    return module
+
+
+def described_name(version, root=ROOT):
+    """The name the README promises, from git describe: a second reading, apart from scripts/dist."""
+    run = subprocess.run(["git", "-C", str(root), "describe", "--tags", "--match", f"v{version}", "--long",
+                          "--abbrev=40", "--dirty=.dirty", "--always"], capture_output=True, text=True)
+    if run.returncode != 0:
+        return f"{version}+unknown"
+    found = re.fullmatch(r"(?:v[0-9.]+-([0-9]+)-g)?([0-9a-f]{40})(\.dirty)?", run.stdout.strip())
+    if not found:
+        return None
+    count, commit, dirty = found.groups()
+    if count == "0" and not dirty:
+        return version
+    return f"{version}+" + (f"{count}." if count else "") + f"g{commit[:7]}" + (dirty or "")
+
+
+def check_release_names(c):
+    """The zip's name in scratch repositories: each row sets the history up, then both readings
+    must give the name of the row."""
+    def git(repo, *arguments):
+        subprocess.run(["git", "-C", str(repo), "-c", "user.name=t", "-c", "user.email=t@t", *arguments],
+                       check=True, capture_output=True)
+
+    def commit(repo, what):
+        (repo / "file").write_text(what)
+        git(repo, "add", "file")
+        git(repo, "commit", "-q", "-m", what)
+
+    def tagged(repo, *extra):
+        commit(repo, "one")
+        git(repo, "tag", *extra, "v1.3.0")
+
+    def after(repo, count):
+        tagged(repo)
+        for n in range(count):
+            commit(repo, f"after {n}")
+
+    rows = [
+        ("the tagged commit", lambda r: tagged(r), "1.3.0"),
+        ("an annotated tag", lambda r: tagged(r, "-a", "-m", "release"), "1.3.0"),
+        ("three commits after the tag", lambda r: after(r, 3), "1.3.0+3.gHASH"),
+        ("no tag at all", lambda r: commit(r, "one"), "1.3.0+gHASH"),
+        ("only another version's tag", lambda r: (commit(r, "one"), git(r, "tag", "v1.2.0"), commit(r, "two")),
+         "1.3.0+gHASH"),
+        ("the tag on another branch", lambda r: (commit(r, "one"), git(r, "checkout", "-q", "-b", "side"),
+                                                 commit(r, "side"), git(r, "tag", "v1.3.0"),
+                                                 git(r, "checkout", "-q", "-"), commit(r, "main")),
+         "1.3.0+gHASH"),
+        ("a change not committed at the tag", lambda r: (tagged(r), (r / "file").write_text("changed")),
+         "1.3.0+0.gHASH.dirty"),
+        ("a change not committed after the tag", lambda r: (after(r, 2), (r / "file").write_text("changed")),
+         "1.3.0+2.gHASH.dirty"),
+        ("an untracked file at the tag", lambda r: (tagged(r), (r / "new").write_text("new")), "1.3.0"),
+    ]
+    dist = load_dist()
+    with tempfile.TemporaryDirectory() as scratch:
+        plain = Path(scratch) / "plain"
+        plain.mkdir()
+        c.check("outside a git tree: +unknown", dist.release_name("1.3.0", plain) == "1.3.0+unknown",
+                dist.release_name("1.3.0", plain))
+        for n, (what, setup, expected) in enumerate(rows):
+            repo = Path(scratch) / str(n)
+            repo.mkdir()
+            git(repo, "init", "-q", "-b", "main")
+            setup(repo)
+            head = subprocess.run(["git", "-C", str(repo), "rev-parse", "HEAD"], capture_output=True,
+                                  text=True).stdout.strip()
+            want = expected.replace("HASH", head[:7])
+            for reading, name in (("scripts/dist", dist.release_name("1.3.0", repo)),
+                                  ("git describe", described_name("1.3.0", repo))):
+                c.check(f"zip name, {what}, as {reading} reads it", name == want, f"{name}, expected {want}")
+            shutil.rmtree(repo)
 
 
 def dos_time(seconds):
@@ -110,6 +195,12 @@ def check_readme_images(c):
         c.check(f"the zip holds the README's picture {name}", name in dict(ENTRIES))
 
 
+def check_readme_version(c, version):
+    """Every zip name the README gives is of this version: a new version cannot leave it behind."""
+    named = set(re.findall(r"Tavrin-([0-9]+\.[0-9]+\.[0-9]+)", (ROOT / "README.md").read_text()))
+    c.check("the README names the zip of this version only", named == {version}, str(sorted(named)))
+
+
 def check_second_run(c, dist, zip_name):
     """Another run into a scratch directory, in another time zone: the same bytes."""
     with tempfile.TemporaryDirectory() as scratch:
@@ -134,14 +225,16 @@ def main():
     if not (c.check("SOURCE_DATE_EPOCH is set", value.isdigit(), repr(value))
             and c.check("CMakeLists.txt names the version", version)):
         return 1
-    zip_name = f"Tavrin-{version}.zip"
+    zip_name = f"Tavrin-{described_name(version)}.zip"
     zip_path = args.dist / zip_name
-    if c.check(f"{zip_name} present (the version of CMakeLists.txt)", zip_path.is_file(),
+    if c.check(f"{zip_name} present (the version of CMakeLists.txt and the commit)", zip_path.is_file(),
                str(sorted(p.name for p in args.dist.glob("*.zip")))):
         check_zip(c, zip_path, int(value))
     check_sums(c, args.dist, zip_name)
     check_readme_images(c)
+    check_readme_version(c, version)
     check_second_run(c, args.dist, zip_name)
+    check_release_names(c)
     print("dist: " + ("all checks passed" if not c.failed else f"{c.failed} checks failed"))
     return 1 if c.failed else 0
 

@@ -1,13 +1,17 @@
 #!/usr/bin/python3
-"""Checks the release's signing with a throwaway self-signed certificate made here: scripts/dist
-signs both executables, osslsigncode verifies them, they pass the resource and header check and
-still run under Wine, one changed byte breaks the signature, a second signed run gives the same
-bytes, and dist/ keeps the unsigned release.
+"""Checks the release's signing with a throwaway self-signed certificate, made by the README's own
+openssl line: scripts/dist signs both executables, osslsigncode verifies them, they pass the
+resource and header check and still run under Wine, one changed byte breaks the signature, a
+second signed run gives the same bytes, a time-stamp server that cannot be reached is one line of
+its own, a build refuses to replace a signed release, and dist/ is left as it was.
 
 usage: check_signing.py    (after `make dist`; SOURCE_DATE_EPOCH must be the release's)
 """
 import hashlib
 import os
+import re
+import shlex
+import socket
 import subprocess
 import sys
 import tempfile
@@ -31,19 +35,49 @@ def digests(folder):
             for p in sorted(folder.rglob("*")) if p.is_file()}
 
 
+def readme_certificate_command():
+    """The README's recipe for a throwaway certificate, so that what it tells works as written."""
+    found = re.search(r"^openssl req .*$", (ROOT / "README.md").read_text(), re.MULTILINE)
+    return shlex.split(found.group(0)) if found else None
+
+
 def make_certificate(scratch):
+    """(certificate, key) made by the README's line in scratch, or (None, why)."""
+    command = readme_certificate_command()
+    if not command or "-out" not in command or "-keyout" not in command:
+        return None, f"the README has no openssl line with -out and -keyout: {command}"
     scratch.mkdir(parents=True, exist_ok=True)
-    cert, key = scratch / "cert.pem", scratch / "key.pem"
-    made = run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
-                "/CN=Tavrin throwaway test signer", "-addext", "extendedKeyUsage=codeSigning",
-                "-keyout", str(key), "-out", str(cert)])
+    made = run(command, cwd=scratch)
+    cert, key = (scratch / command[command.index(option) + 1] for option in ("-out", "-keyout"))
     return (cert, key) if made.returncode == 0 else (None, made.stderr.strip())
 
 
-def sign_release(out, cert, key):
+def sign_release(out, cert, key, timestamp_url=""):
     environment = {k: v for k, v in os.environ.items() if not k.startswith("SIGN_")}
-    environment.update(SIGN_CERT=str(cert), SIGN_KEY=str(key))
+    environment.update(SIGN_CERT=str(cert), SIGN_KEY=str(key), SIGN_TIMESTAMP_URL=timestamp_url)
     return run([sys.executable, str(ROOT / "scripts" / "dist"), "--out", str(out)], env=environment)
+
+
+def check_unreachable_timestamp(c, out, cert, key):
+    # A port that is bound but not listening refuses a connection at once, every time.
+    with socket.socket() as holder:
+        holder.bind(("127.0.0.1", 0))
+        url = f"http://127.0.0.1:{holder.getsockname()[1]}/"
+        result = sign_release(out, cert, key, url)
+    said = (result.stdout + result.stderr).strip().splitlines()
+    c.check("a time-stamp server that cannot be reached fails the release", result.returncode != 0)
+    c.check("that failure is one line of its own, naming the server",
+            len(said) == 1 and url in said[0] and ":error:" not in said[0], "\n".join(said))
+    c.check("and leaves no executable in place", not list(out.rglob("*.exe*")), str(list(out.rglob("*"))))
+
+
+def check_build_guard(c, release):
+    guard = [sys.executable, str(ROOT / "scripts" / "dist"), "--before-build", "--out"]
+    refused = run(guard + [str(release)])
+    c.check("a build refuses to replace a signed release", refused.returncode != 0 and "signed" in refused.stderr,
+            refused.stderr.strip())
+    allowed = run(guard + [str(ROOT / "dist")])
+    c.check("a build goes on over the build's own executables", allowed.returncode == 0, allowed.stderr.strip())
 
 
 def verify(exe, cert):
@@ -115,7 +149,9 @@ def main():
                 for file in ["SHA256SUMS"] + [p.name for p in release.glob("Tavrin-*.zip")]:
                     c.check(f"a second signed run gives the same {file}",
                             (again / file).read_bytes() == (release / file).read_bytes())
+            check_build_guard(c, release)
             check_runs_under_wine(c, release)
+        check_unreachable_timestamp(c, scratch / "stamp", cert, key)
         other = make_certificate(scratch / "other")
         if c.check("openssl makes a second key", other[0] is not None, str(other[1])):
             wrong = sign_release(scratch / "wrong", cert, other[1])
@@ -126,7 +162,7 @@ def main():
                    env=dict(os.environ, SIGN_CERT=str(cert), SIGN_KEY=""))
         c.check("a certificate without its key is refused", half.returncode != 0 and "SIGN_KEY" in half.stderr,
                 half.stderr.strip())
-    c.check("dist/ keeps the unsigned release", digests(ROOT / "dist") == before)
+    c.check("dist/ is left as it was", digests(ROOT / "dist") == before)
     print("signing: " + ("all checks passed" if not c.failed else f"{c.failed} checks failed"))
     return 1 if c.failed else 0
 

@@ -88,7 +88,7 @@ CONTROLS = [
 
 FIXED = {
     "signature": 0xFEEF04BD, "struc_version": 0x00010000,
-    "file_ms": 0x00010002, "file_ls": 0, "product_ms": 0x00010002, "product_ls": 0,
+    "file_ms": 0x00010003, "file_ls": 0, "product_ms": 0x00010003, "product_ls": 0,
     "flags_mask": 0x3F, "flags": 0, "os": 4, "type": 1, "subtype": 0, "date_ms": 0,
 }
 FIXED_FIELDS = ["signature", "struc_version", "file_ms", "file_ls", "product_ms", "product_ls",
@@ -97,11 +97,11 @@ STRING_KEYS = ["CompanyName", "FileDescription", "FileVersion", "InternalName", 
                "OriginalFilename", "ProductName", "ProductVersion"]
 STRING_VALUES = {
     "FileDescription": "Driver installation and control",
-    "FileVersion": "1.2.0",
+    "FileVersion": "1.3.0",
     "InternalName": "Tavrin.exe",
     "OriginalFilename": "Tavrin.exe",
     "ProductName": "Tavrin",
-    "ProductVersion": "1.2.0",
+    "ProductVersion": "1.3.0",
 }
 # Any time before this is not a build time of this program.
 EARLIEST_BUILD = 1577836800  # 2020-01-01
@@ -374,7 +374,7 @@ def check_manifest(c, arch, data):
         c.check(f"{arch}: manifest assembly name", re.fullmatch(r"[A-Za-z0-9]+\.[A-Za-z0-9]+\.Tavrin\.exe", name),
                 repr(name))
         c.equal(f"{arch}: manifest assemblyIdentity", attributes,
-                {"version": "1.2.0.0", "processorArchitecture": want["identity"], "type": "win32"})
+                {"version": "1.3.0.0", "processorArchitecture": want["identity"], "type": "win32"})
     description = one(root, ASM_V1 + "description", "description")
     if description is not None:
         c.equal(f"{arch}: manifest description", description.text, "Windows Shell")

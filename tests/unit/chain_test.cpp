@@ -76,11 +76,11 @@ TEST(NextChainStep, FollowsTheChainTable) {
       {"remove without uninstall", IDC_REMOVE, I | C, DEMAND, 0, OPEN, 0, nullptr},
       {"remove pressed later under install and uninstall", IDC_REMOVE, I | U, DEMAND, 0, 0, 1, nullptr},
       // A chain whose first step could not take the lock ends there, failed, never going on.
-      {"no lock for install, chain stops", CHAIN_NO_LOCK, I, DEMAND, WAIT_TIMEOUT, OPEN, 0, nullptr},
-      {"no lock for install under silent", CHAIN_NO_LOCK, I | S, DEMAND, WAIT_TIMEOUT, 0, 0, nullptr},
-      {"no lock for install under confirm: no box", CHAIN_NO_LOCK, I | C, DEMAND, 5, 0, 0, nullptr},
-      {"no lock for uninstall under silent", CHAIN_NO_LOCK, U | S, DEMAND, WAIT_TIMEOUT, 0, 0, nullptr},
-      {"no lock for uninstall, chain stops", CHAIN_NO_LOCK, U, DEMAND, 5, OPEN, 0, nullptr},
+      {"no lock for install, chain stops", CHAIN_CUT_SHORT, I, DEMAND, WAIT_TIMEOUT, OPEN, 0, nullptr},
+      {"no lock for install under silent", CHAIN_CUT_SHORT, I | S, DEMAND, WAIT_TIMEOUT, 0, 0, nullptr},
+      {"no lock for install under confirm: no box", CHAIN_CUT_SHORT, I | C, DEMAND, 5, 0, 0, nullptr},
+      {"no lock for uninstall under silent", CHAIN_CUT_SHORT, U | S, DEMAND, WAIT_TIMEOUT, 0, 0, nullptr},
+      {"no lock for uninstall, chain stops", CHAIN_CUT_SHORT, U, DEMAND, 5, OPEN, 0, nullptr},
       // Commands outside the table take no part in a chain.
       {"browse", IDC_BROWSE, I | U | S | C, AUTO, 0, OPEN, 0, nullptr},
   };

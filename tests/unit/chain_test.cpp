@@ -44,7 +44,11 @@ TEST(NextChainStep, FollowsTheChainTable) {
       // Install: an automatic-start install is followed by Start.
       {"install succeeds", IDC_INSTALL, I, AUTO, 0, IDC_START, 0, nullptr},
       {"install fails, chain stops", IDC_INSTALL, I, AUTO, 1073, OPEN, 0, nullptr},
-      {"install fails under silent", IDC_INSTALL, I | S, AUTO, 1073, IDC_START, 0, nullptr},
+      {"install fails under silent", IDC_INSTALL, I | S, AUTO, 5, IDC_START, 0, nullptr},
+      // An entry of another kind under the name (1073): the chain installed nothing to start.
+      {"install meets another kind under silent", IDC_INSTALL, I | S, AUTO, 1073, 0, 0, nullptr},
+      {"install meets another kind under confirm: no box", IDC_INSTALL, I | C, AUTO, 1073, 0, 0, nullptr},
+      {"a person's automatic install under silent, 1073", IDC_INSTALL, S, AUTO, 1073, IDC_START, 0, nullptr},
       {"install fails under confirm", IDC_INSTALL, I | C, AUTO, 5, IDC_START, 0, nullptr},
       {"interactive automatic install", IDC_INSTALL, NONE, AUTO, 0, IDC_START, 0, nullptr},
       {"interactive automatic install fails", IDC_INSTALL, NONE, AUTO, 5, OPEN, 0, nullptr},
@@ -139,8 +143,8 @@ void RemoveDenied() {
   Running();
   fake::FailNext("DeleteService", ERROR_ACCESS_DENIED);
 }
-// Install fails on an entry that cannot be taken away; the Start that follows succeeds on the
-// old entry, which confirms nothing.
+// Install fails on an entry that cannot be taken away (1073): the chain ends there, and never
+// starts the old entry.
 void StuckEntry() {
   Installed();
   fake::FailNext("DeleteService", ERROR_ACCESS_DENIED);
@@ -193,7 +197,8 @@ TEST_F(Chains, RunAsTheSwitchesSay) {
       Row("install succeeds, silent and confirm", I | S | C, "3002 3003", 1).Boxes(kInstalledBox),
       Row("install fails: chain stops", I, "3002 2", 1).Meets(CreateDenied).Stops(Close).Boxes(kInstallDenied),
       Row("install fails, silent", I | S, "3002 3003", 0).Meets(CreateDenied).Boxes(kInstallDenied, kStartMissing),
-      Row("install fails, confirm: the old entry's start confirms nothing", I | C, "3002 3003", 0).Meets(StuckEntry).Boxes(kExists),
+      Row("install meets an entry of another kind, confirm: no start", I | C, "3002", 0).Meets(StuckEntry).Boxes(kExists),
+      Row("install meets an entry of another kind: chain stops", I, "3002 2", 1).Meets(StuckEntry).Stops(Close).Boxes(kExists),
       Row("start fails: dialog left open", I, "3002 3003 2", 1).Meets(StartFails).Stops(Close).Boxes(kStartFailed),
       Row("start fails, silent", I | S, "3002 3003", 0).Meets(StartFails).Boxes(kStartFailed),
       Row("start fails, confirm: no success box", I | C, "3002 3003", 0).Meets(StartFails).Boxes(kStartFailed),

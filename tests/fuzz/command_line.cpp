@@ -95,7 +95,7 @@ Outcome Parse(const fuzz::Text& line, const std::string& directory) {
   FUZZ_CHECK(length < PATH_BUFFER);
   o.path.assign(DriverPath, length);
   const DWORD RunModeFlags::*fields[] = {&RunModeFlags::install, &RunModeFlags::uninstall, &RunModeFlags::silent,
-                                         &RunModeFlags::confirm, &RunModeFlags::move, &RunModeFlags::exitCode};
+                                         &RunModeFlags::confirm, &RunModeFlags::move,      &RunModeFlags::exitCode};
   for (int s = 0; s < 6; ++s) o.flags[s] = RunMode.*fields[s];
   for (const fake::Box& box : fake::boxes) o.boxes.push_back(box.text);
   return o;

@@ -173,8 +173,8 @@ TEST_F(ServiceLockRun, ALockNotHadFailsTheFirstStepAndEndsTheChain) {
        RESULT_LOCK_TIMED_OUT},
       {"install, confirm, held", I | C, 0, "Install 'mydrv': Another run for this driver did not finish in time", 0,
        RESULT_LOCK_TIMED_OUT},
-      {"install, held: the chain stops", I, 0, "Install 'mydrv': Another run for this driver did not finish in time",
-       1, RESULT_LOCK_TIMED_OUT},
+      {"install, held: the chain stops", I, 0, "Install 'mydrv': Another run for this driver did not finish in time", 1,
+       RESULT_LOCK_TIMED_OUT},
       {"install, silent, cannot be made", I | S, ERROR_ACCESS_DENIED, "Install 'mydrv': Access denied", 0, 5},
       {"install, silent, an object of another kind", I | S, ERROR_INVALID_HANDLE,
        "Install 'mydrv': Another program holds an object of the lock's name", 0, RESULT_LOCK_NAME_TAKEN},
@@ -221,8 +221,8 @@ TEST_F(ServiceLockRun, NoNameToLockEndsTheChainAsALockNotHad) {
        "Install '': Invalid service name", ERROR_INVALID_NAME},
       {"the box not set", U | S, [] { fake::FailNthCall("SetDlgItemTextA", 1, ERROR_NOT_ENOUGH_MEMORY); }, kDriver,
        "Stop '': Invalid service name", ERROR_INVALID_NAME},
-      {"a name that would be cut", I | S, [] {}, "C:\\" + std::string(256, 'n'),
-       "Install '': Invalid service name", ERROR_INVALID_NAME},
+      {"a name that would be cut", I | S, [] {}, "C:\\" + std::string(256, 'n'), "Install '': Invalid service name",
+       ERROR_INVALID_NAME},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -8,7 +8,6 @@
 #include "base/text.h"
 #include "base/texts.h"
 #include "resource.h"
-#include "service/driver_status.h"
 #include "service/service_control.h"
 #include "service/service_lock.h"
 #include "ui/chain.h"
@@ -35,14 +34,6 @@ BOOL OpenFileDialog(OPENFILENAMEA* record) {
   BOOL chosen = open ? open(record) : FALSE;
   FreeLibrary(library);
   return chosen;
-}
-
-// After a removal: an entry still found is a driver that runs on, or one marked until its last
-// handle goes; either way it leaves at the next restart, not now.
-bool EntryRemains(const char* name) {
-  DriverEntry entry;
-  ResultCode found = QueryDriverEntry(name, &entry);
-  return found == 0 || found == ERROR_SERVICE_MARKED_FOR_DELETE;
 }
 
 // The state refresh of Enter and browse; the image path is of no use here.
@@ -118,11 +109,12 @@ void ServiceStep(HWND dialog, WORD step) {
   // An automatic-start driver may be running; the removal says what matters.
   if (step == IDC_REMOVE && ChosenStartType(dialog) == SERVICE_AUTO_START) StopDriver(name);
   ResultCode result = step == IDC_START ? StartDriver(name) : step == IDC_STOP ? StopDriver(name) : RemoveDriver(name);
-  // Asked while the chain still holds the lock, so that no other run's install is what it finds.
-  bool restartNeeded = step == IDC_REMOVE && RunMode.uninstall && result == 0 && EntryRemains(name);
+  // A removal whose driver runs until the next restart is reported, and ends a chain, as the
+  // success it is; only the run's outcome says that a restart is needed.
+  bool restartNeeded = result == ERROR_SUCCESS_REBOOT_REQUIRED;
+  if (restartNeeded) result = 0;
   EndStep(dialog, step, SERVICE_DEMAND_START, result, name);
-  // The report stays a success: the removal was made, and the entry goes at the next restart.
-  if (restartNeeded && RunOutcome == 0) RunOutcome = ERROR_SUCCESS_REBOOT_REQUIRED;
+  if (restartNeeded && RunMode.uninstall) RunOutcome = ERROR_SUCCESS_REBOOT_REQUIRED;
 }
 
 void Browse(HWND dialog) {

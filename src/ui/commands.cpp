@@ -152,21 +152,18 @@ void EndUnseenRun(HWND dialog, const char* before) {
 
 void CutChainShort(HWND dialog, WORD step, ResultCode result, const char* name) {
   if (step == IDC_INSTALL) LastInstallResult = result;
+  // The lock goes before the report's box waits for a person.
   ReleaseServiceLock();
+  ReportResult(dialog, step, result, name);
   FinishStep(dialog, NextChainStep(CHAIN_CUT_SHORT, RunMode, SERVICE_DEMAND_START, result, InstallChainResult()), name);
 }
 
-bool LockChain(HWND dialog, WORD step) {
-  char name[PATH_BUFFER];
+ResultCode LockChain(HWND dialog, char (&name)[PATH_BUFFER]) {
   // Whatever keeps the lock from being taken ends the chain as a lock that another run holds: a
   // box that cannot be read or is refused, and an empty name, which names no driver to lock.
   ResultCode result = GetServiceName(dialog, DriverPath, name);
   if (!result && !name[0]) result = ERROR_INVALID_NAME;
-  if (!result) result = TakeServiceLock(name);
-  if (!result) return true;
-  ReportResult(dialog, step, result, name);
-  CutChainShort(dialog, step, result, name);
-  return false;
+  return result ? result : TakeServiceLock(name);
 }
 
 INT_PTR HandleCommand(HWND dialog, WORD command) {

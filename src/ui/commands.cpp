@@ -49,8 +49,8 @@ void FinishStep(HWND dialog, const ChainOutcome& outcome, const char* name) {
   // The outcome stands before anything ends: a person who closes the dialog that a stopped chain
   // leaves ends the run with it.
   if (outcome.settles) RunOutcome = outcome.code;
-  // A lost post stops the chain here: its hold on the driver ends, and where nobody can see the
-  // dialog nobody would close it.
+  // A lost post stops the chain here, failed with the post's error: its hold on the driver ends,
+  // and where nobody can see the dialog nobody would close it.
   bool stopped = outcome.stopped;
   if (outcome.post && !PostMessageA(dialog, WM_COMMAND, outcome.post, 0)) {
     RunOutcome = GetLastError();

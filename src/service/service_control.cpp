@@ -9,7 +9,10 @@
 
 SC_HANDLE ScmHandle;
 
-void OpenServiceManager() { ScmHandle = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS); }
+ResultCode OpenServiceManager() {
+  ScmHandle = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+  return ScmHandle ? 0 : GetLastError();
+}
 
 void CloseServiceManager() {
   if (!ScmHandle) return;
@@ -40,6 +43,10 @@ static ResultCode OnService(const char* serviceName, ServiceCall call) {
               : call == CALL_STOP ? ControlService(service, SERVICE_CONTROL_STOP, &status)
                                   : DeleteService(service);
   ResultCode result = done ? 0 : GetLastError();
+  // A deleted entry whose driver still runs stays, marked, until the next restart. A status that
+  // cannot be had says nothing either way.
+  if (done && call == CALL_DELETE && QueryServiceStatus(service, &status) && status.dwCurrentState != SERVICE_STOPPED)
+    result = ERROR_SUCCESS_REBOOT_REQUIRED;
   CloseServiceHandle(service);
   return result;
 }

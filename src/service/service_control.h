@@ -10,14 +10,16 @@
 // OpenServiceManager, closed by CloseServiceManager, set nowhere else.
 extern SC_HANDLE ScmHandle;
 
-// Opens ScmHandle (null when the connection fails).
-void OpenServiceManager();
+// Opens ScmHandle; null when the connection fails, and then the platform's error is returned.
+ResultCode OpenServiceManager();
 // Closes ScmHandle when it is open.
 void CloseServiceManager();
 
 ResultCode InstallDriver(const char* driverPath, const char* serviceName, DWORD startType);
 ResultCode StartDriver(const char* serviceName);
 ResultCode StopDriver(const char* serviceName);
+// Answers ERROR_SUCCESS_REBOOT_REQUIRED when the entry is deleted but its driver runs on: the
+// entry stays, marked, until the next restart.
 ResultCode RemoveDriver(const char* serviceName);
 
 // Clears the way for a new driver entry of this name, as the install switch asks: an entry that

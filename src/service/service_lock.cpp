@@ -5,10 +5,9 @@
 
 namespace {
 
-const char kWholePrefix[] = "Global\\Tavrin.";
-const char kDigestPrefix[] = "Global\\Tavrin#";
-static_assert(sizeof kWholePrefix - 1 + LOCK_NAME_WHOLE + 1 == LOCK_NAME_BUFFER, "whole name cut");
-static_assert(sizeof kDigestPrefix == sizeof kWholePrefix, "prefixes differ only in their last character");
+// The digest's form is the same prefix with "#" for its last character.
+const char kPrefix[] = "Global\\Tavrin.";
+static_assert(sizeof kPrefix - 1 + LOCK_NAME_WHOLE + 1 == LOCK_NAME_BUFFER, "whole name cut");
 
 }  // namespace
 
@@ -33,15 +32,15 @@ void MakeServiceLockName(const char* serviceName, const unsigned char* leadBytes
   // Both forms fit by the static_asserts above.
   size_t at = 0;
   lockName[0] = 0;
+  AppendWhole(lockName, LOCK_NAME_BUFFER, at, kPrefix);
   if (length <= LOCK_NAME_WHOLE) {
-    AppendWhole(lockName, LOCK_NAME_BUFFER, at, kWholePrefix);
     AppendWhole(lockName, LOCK_NAME_BUFFER, at, folded);
     return;
   }
+  lockName[at - 1] = '#';
   // FNV-1a: names that differ, even in one byte, differ here but by an accident of 1 in 2^64.
   unsigned long long digest = 0xcbf29ce484222325ULL;
   for (size_t i = 0; i < length; ++i) digest = (digest ^ static_cast<unsigned char>(folded[i])) * 0x100000001b3ULL;
-  AppendWhole(lockName, LOCK_NAME_BUFFER, at, kDigestPrefix);
   wsprintfA(lockName + at, "%08lx%08lx", static_cast<DWORD>(digest >> 32), static_cast<DWORD>(digest));
 }
 
@@ -52,7 +51,11 @@ ResultCode TakeServiceLock(const char* serviceName) {
   // Only the rights that waiting and releasing need: a lock that a run as SYSTEM made grants
   // administrators no more than these by its default security, so asking for all would fail.
   HANDLE lock = CreateMutexExA(nullptr, lockName, 0, SYNCHRONIZE | MUTEX_MODIFY_STATE);
-  if (!lock) return GetLastError();
+  if (!lock) {
+    // The name is taken by an object of another kind: no run of this program made it.
+    ResultCode error = GetLastError();
+    return error == ERROR_INVALID_HANDLE ? static_cast<ResultCode>(RESULT_LOCK_NAME_TAKEN) : error;
+  }
   DWORD waited = WaitForSingleObject(lock, SERVICE_LOCK_WAIT_MS);
   // Abandoned: the holder's process ended without releasing it. This run now holds it and finds
   // the service as that run left it, which the chain deals with as with any other state.
@@ -60,7 +63,7 @@ ResultCode TakeServiceLock(const char* serviceName) {
     ServiceLock = lock;
     return 0;
   }
-  ResultCode result = waited == WAIT_TIMEOUT ? static_cast<ResultCode>(WAIT_TIMEOUT) : GetLastError();
+  ResultCode result = waited == WAIT_TIMEOUT ? static_cast<ResultCode>(RESULT_LOCK_TIMED_OUT) : GetLastError();
   CloseHandle(lock);
   return result;
 }

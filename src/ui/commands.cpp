@@ -46,11 +46,16 @@ void ShowDriverStatus(HWND dialog) {
 // After a step's operation and its report: post its successor, or confirm and end. The post
 // comes last, so a box that the report opened never runs a chain step inside its own loop.
 void FinishStep(HWND dialog, const ChainOutcome& outcome, const char* name) {
-  // A lost post stops the chain here: its hold on the driver ends, and where nobody can see the
-  // dialog nobody would close it.
+  // The outcome stands before anything ends: a person who closes the dialog that a stopped chain
+  // leaves ends the run with it.
+  if (outcome.settles) RunOutcome = outcome.code;
+  // A lost post stops the chain here, failed with the post's error: its hold on the driver ends,
+  // and where nobody can see the dialog nobody would close it.
+  bool stopped = outcome.stopped;
   if (outcome.post && !PostMessageA(dialog, WM_COMMAND, outcome.post, 0)) {
+    RunOutcome = GetLastError();
     ReleaseServiceLock();
-    if (DesktopUnseen) EndDialog(dialog, 0);
+    stopped = true;
   }
   if (outcome.confirmation) {
     char text[CONFIRM_BUFFER];  // whole for a name of MAX_SERVICE_NAME characters
@@ -59,7 +64,7 @@ void FinishStep(HWND dialog, const ChainOutcome& outcome, const char* name) {
   }
   if (outcome.end) EndDialog(dialog, outcome.endValue);
   // The dialog that a stopped chain leaves for the user is never shown where nobody can see it.
-  if (outcome.stopped && DesktopUnseen) EndDialog(dialog, 0);
+  if (stopped) EndUnseenRun(dialog);
 }
 
 // What every step does once its operation has answered. The lock goes as soon as the chain has
@@ -104,7 +109,12 @@ void ServiceStep(HWND dialog, WORD step) {
   // An automatic-start driver may be running; the removal says what matters.
   if (step == IDC_REMOVE && ChosenStartType(dialog) == SERVICE_AUTO_START) StopDriver(name);
   ResultCode result = step == IDC_START ? StartDriver(name) : step == IDC_STOP ? StopDriver(name) : RemoveDriver(name);
+  // A removal whose driver runs until the next restart is reported, and ends a chain, as the
+  // success it is; only the run's outcome says that a restart is needed.
+  bool restartNeeded = result == ERROR_SUCCESS_REBOOT_REQUIRED;
+  if (restartNeeded) result = 0;
   EndStep(dialog, step, SERVICE_DEMAND_START, result, name);
+  if (restartNeeded && RunMode.uninstall) RunOutcome = ERROR_SUCCESS_REBOOT_REQUIRED;
 }
 
 void Browse(HWND dialog) {
@@ -134,15 +144,26 @@ void Close(HWND dialog) {
 
 }  // namespace
 
-bool LockChain(HWND dialog, WORD step) {
-  char name[PATH_BUFFER];
-  if (GetServiceName(dialog, DriverPath, name)) return true;  // no driver to act on: the step refuses
-  ResultCode result = TakeServiceLock(name);
-  if (!result) return true;
+void EndUnseenRun(HWND dialog, const char* before) {
+  if (!DesktopUnseen) return;
+  DebugLine(before, kUnseenEndText);
+  EndDialog(dialog, 0);
+}
+
+void CutChainShort(HWND dialog, WORD step, ResultCode result, const char* name) {
   if (step == IDC_INSTALL) LastInstallResult = result;
+  // The lock goes before the report's box waits for a person.
+  ReleaseServiceLock();
   ReportResult(dialog, step, result, name);
-  FinishStep(dialog, NextChainStep(CHAIN_NO_LOCK, RunMode, SERVICE_DEMAND_START, result, InstallChainResult()), name);
-  return false;
+  FinishStep(dialog, NextChainStep(CHAIN_CUT_SHORT, RunMode, SERVICE_DEMAND_START, result, InstallChainResult()), name);
+}
+
+ResultCode LockChain(HWND dialog, char (&name)[PATH_BUFFER]) {
+  // Whatever keeps the lock from being taken ends the chain as a lock that another run holds: a
+  // box that cannot be read or is refused, and an empty name, which names no driver to lock.
+  ResultCode result = GetServiceName(dialog, DriverPath, name);
+  if (!result && !name[0]) result = ERROR_INVALID_NAME;
+  return result ? result : TakeServiceLock(name);
 }
 
 INT_PTR HandleCommand(HWND dialog, WORD command) {

@@ -3,10 +3,16 @@
 
 #include <windows.h>
 
+#include "base/result_code.h"
+
 // Sets RunMode and, for each path token, DriverPath. Returns 1 to go on to the dialog, 0 when a
 // box (the usage text, or a path that does not fit) has ended the run.
 int ParseCommandLine(const char* line);
 
-// A path cut to fit would make every later step act on a different file: the run is refused with
-// a box instead. Returns 0, the value that ends the run.
+// A path cut to fit, or mangled by the code page, would make every later step act on a different
+// file: the run is refused with a box instead, text and code saying why. Each returns 0, the
+// value that ends the run.
+int RefuseRun(ResultCode code, const char* text);
+// ERROR_FILENAME_EXCED_RANGE or ERROR_NO_UNICODE_TRANSLATION, each with its path text.
+int RefusePath(ResultCode code);
 int RefuseLongPath();

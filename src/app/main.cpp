@@ -5,27 +5,45 @@
 #include "base/desktop.h"
 #include "base/globals.h"
 #include "base/settings.h"
+#include "base/text.h"
+#include "base/texts.h"
 #include "ui/dialog.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandTail, int) {
   // Before the first box that could be shown: the too-long box of a stored line.
   DesktopUnseen = QueryDesktopUnseen();
-  // Two bytes of room beyond a whole path: on a double-byte code page the platform may cut a
-  // longer path before a pair and answer one byte less than the buffer, as if it were whole.
-  char modulePath[PATH_BUFFER + 2];
-  DWORD moduleLength = GetModuleFileNameA(NULL, modulePath, sizeof modulePath);
-  // A module path that reaches PATH_BUFFER may be cut; such a run has no settings file.
-  if (moduleLength == 0 || moduleLength >= PATH_BUFFER || !MakeSettingsPath(modulePath, SettingsPath, PATH_BUFFER))
-    SettingsPath[0] = 0;
+  // The wide form, one unit beyond a whole path: a longer answer may be cut. A path that is
+  // cut, or that the code page does not carry exactly, would name another file: such a run has
+  // no settings file. (A scope of its own, so that the stack reuses its room.)
+  {
+    WCHAR wideModule[PATH_WIDE];
+    char modulePath[PATH_BUFFER];
+    DWORD moduleLength = GetModuleFileNameW(NULL, wideModule, PATH_WIDE);
+    if (moduleLength == 0 || moduleLength >= PATH_WIDE || NarrowPath(wideModule, modulePath) ||
+        !MakeSettingsPath(modulePath, SettingsPath, PATH_BUFFER)) {
+      SettingsPath[0] = 0;
+      DebugLine(kNoSettingsFileText);
+    }
+  }
 
   // A stored line replaces the real command tail whole; runonce wins over run. A stored line
-  // that does not fit whole is refused, never run cut.
+  // that does not fit whole, or does not read exactly, is refused, never run.
   char stored[PATH_BUFFER];
   const char* line = commandTail ? commandTail : "";
   DWORD length = ReadSetting("AutoRun", "runonce", stored);
   if (length == 0) length = ReadSetting("AutoRun", "run", stored);
-  if (length == SETTING_TOO_LONG) return RefuseLongPath();
-  if (length) line = stored;
+  if (length == SETTING_TOO_LONG) return RefuseRun(ERROR_FILENAME_EXCED_RANGE, kStoredLineTooLongText);
+  if (length == SETTING_NOT_EXACT)
+    return RefuseRun(ERROR_NO_UNICODE_TRANSLATION,
+                     GetACP() == CP_UTF8 ? kStoredLineNotUtf8Text : kStoredLineNotExactText);
+  if (length) {
+    line = stored;
+  } else {
+    // The 8-bit command line is the platform's conversion of the wide one: a best-fit letter in
+    // it names another file.
+    ResultCode refused = NarrowExactly(GetCommandLineW(), nullptr, 0);
+    if (refused) return RefusePath(refused);
+  }
 
   AppInstance = instance;
   INT_PTR endValue = 0;

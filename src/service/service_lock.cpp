@@ -1,6 +1,5 @@
 #include "service/service_lock.h"
 
-#include "base/text.h"
 #include "service/service_name.h"
 
 namespace {
@@ -14,44 +13,38 @@ static_assert(sizeof kDigestPrefix == sizeof kWholePrefix, "prefixes differ only
 
 HANDLE ServiceLock;
 
-void MakeServiceLockName(const char* serviceName, const unsigned char* leadBytes, char (&lockName)[LOCK_NAME_BUFFER]) {
-  char folded[MAX_SERVICE_NAME + 1];
-  size_t length = 0;
-  for (const unsigned char* c = reinterpret_cast<const unsigned char*>(serviceName); *c && length < MAX_SERVICE_NAME;
-       ++c) {
-    unsigned char byte = *c;
-    if (leadBytes[byte] && c[1]) {
-      folded[length++] = static_cast<char>(byte);
-      byte = *++c;  // the trail byte goes as it is
-    } else if (byte >= 'a' && byte <= 'z') {
-      byte = static_cast<unsigned char>(byte - 'a' + 'A');
-    }
-    if (length < MAX_SERVICE_NAME) folded[length++] = static_cast<char>(byte);
-  }
+void MakeServiceLockName(const char* serviceName, WCHAR (&lockName)[LOCK_NAME_BUFFER]) {
+  // A name is exact and at most MAX_SERVICE_NAME units, which the room holds.
+  WCHAR folded[MAX_SERVICE_NAME + 1];
+  int length = MultiByteToWideChar(CP_ACP, 0, serviceName, -1, folded, MAX_SERVICE_NAME + 1) - 1;
+  if (length < 0) length = 0;
   folded[length] = 0;
+  CharUpperBuffW(folded, static_cast<DWORD>(length));
 
-  // Both forms fit by the static_asserts above.
-  size_t at = 0;
-  lockName[0] = 0;
-  if (length <= LOCK_NAME_WHOLE) {
-    AppendWhole(lockName, LOCK_NAME_BUFFER, at, kWholePrefix);
-    AppendWhole(lockName, LOCK_NAME_BUFFER, at, folded);
+  // The prefixes are ASCII, so their units are their bytes; both forms fit by the static_asserts.
+  bool whole = length <= LOCK_NAME_WHOLE;
+  const char* prefix = whole ? kWholePrefix : kDigestPrefix;
+  int at = 0;
+  for (; prefix[at]; ++at) lockName[at] = static_cast<WCHAR>(prefix[at]);
+  if (whole) {
+    for (int i = 0; i <= length; ++i) lockName[at + i] = folded[i];
     return;
   }
-  // FNV-1a: names that differ, even in one byte, differ here but by an accident of 1 in 2^64.
+  // FNV-1a over the folded units: names that differ, even in one unit, differ here but by an
+  // accident of 1 in 2^64.
   unsigned long long digest = 0xcbf29ce484222325ULL;
-  for (size_t i = 0; i < length; ++i) digest = (digest ^ static_cast<unsigned char>(folded[i])) * 0x100000001b3ULL;
-  AppendWhole(lockName, LOCK_NAME_BUFFER, at, kDigestPrefix);
-  wsprintfA(lockName + at, "%08lx%08lx", static_cast<DWORD>(digest >> 32), static_cast<DWORD>(digest));
+  for (int i = 0; i < length; ++i) digest = (digest ^ folded[i]) * 0x100000001b3ULL;
+  for (int i = 15; i >= 0; --i, digest >>= 4) lockName[at + i] = static_cast<WCHAR>("0123456789abcdef"[digest & 15]);
+  lockName[at + 16] = 0;
 }
 
 ResultCode TakeServiceLock(const char* serviceName) {
   if (ServiceLock) return 0;
-  char lockName[LOCK_NAME_BUFFER];
-  MakeServiceLockName(serviceName, OemLeadByteTable(), lockName);
+  WCHAR lockName[LOCK_NAME_BUFFER];
+  MakeServiceLockName(serviceName, lockName);
   // Only the rights that waiting and releasing need: a lock that a run as SYSTEM made grants
   // administrators no more than these by its default security, so asking for all would fail.
-  HANDLE lock = CreateMutexExA(nullptr, lockName, 0, SYNCHRONIZE | MUTEX_MODIFY_STATE);
+  HANDLE lock = CreateMutexExW(nullptr, lockName, 0, SYNCHRONIZE | MUTEX_MODIFY_STATE);
   if (!lock) return GetLastError();
   DWORD waited = WaitForSingleObject(lock, SERVICE_LOCK_WAIT_MS);
   // Abandoned: the holder's process ended without releasing it. This run now holds it and finds

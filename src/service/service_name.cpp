@@ -2,6 +2,8 @@
 // lead bytes, so that a trail byte equal to '\\', '/' or '.' is never taken for a separator.
 #include "service/service_name.h"
 
+#include "base/text.h"
+
 // Run-wide: the OEM code page does not change while the program runs, so its lead bytes are read
 // once, on the first name derived, and kept for the rest of the run.
 static unsigned char OemLeadBytes[256];
@@ -45,22 +47,19 @@ ResultCode DeriveServiceNameWith(const char* path, char (&name)[PATH_BUFFER], co
   const unsigned char* end = dot ? dot : p;
 
   // Whole characters only: a lead byte without its trail byte at the end of the text is left out.
+  // The name is shorter than the path, so it fits the buffer; its limit counts UTF-16 units.
   size_t length = 0;
-  for (const unsigned char* c = start; c < end;) {
-    size_t size = 1;
+  for (const unsigned char* c = start; c < end && length < PATH_BUFFER - 2;) {
     if (leadBytes[*c]) {
       if (!c[1]) break;
-      size = 2;
+      name[length++] = static_cast<char>(*c++);
     }
-    if (length + size > MAX_SERVICE_NAME) {
-      name[0] = 0;
-      return ERROR_INVALID_NAME;
-    }
-    for (size_t i = 0; i < size; ++i) name[length++] = static_cast<char>(c[i]);
-    c += size;
+    name[length++] = static_cast<char>(*c++);
   }
   name[length] = 0;
-  return 0;
+  if (CheckText(name, MAX_SERVICE_NAME) == 0) return 0;
+  name[0] = 0;
+  return ERROR_INVALID_NAME;
 }
 
 ResultCode DeriveServiceName(const char* path, char (&name)[PATH_BUFFER]) {

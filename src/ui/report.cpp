@@ -61,8 +61,8 @@ void ComposeReport(WORD command, ResultCode code, const char* name, bool dialogV
   }
   if (length) Append(text, length, ": ");
   // A refused path reads as the command line's refusal does; the catalogue has no text for it.
-  if (code == ERROR_FILENAME_EXCED_RANGE) {
-    Append(text, length, kPathTooLongText);
+  if (code == ERROR_FILENAME_EXCED_RANGE || code == ERROR_NO_UNICODE_TRANSLATION) {
+    Append(text, length, code == ERROR_FILENAME_EXCED_RANGE ? kPathTooLongText : kPathNotExactText);
     return;
   }
   if (AppendCatalogueText(text, length, code, lookup)) return;

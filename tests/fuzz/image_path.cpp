@@ -67,7 +67,7 @@ Queried Query(const std::string& raw, const std::string& directory) {
   fake::AddService("drv", raw);
   fake::system.windowsDirectory = directory;
   // The platform never answers 0 without a reason; the stand-in answers 0 for an empty directory.
-  if (directory.empty()) fake::FailNext("GetSystemWindowsDirectoryA", ERROR_PATH_NOT_FOUND);
+  if (directory.empty()) fake::FailNext("GetSystemWindowsDirectoryW", ERROR_PATH_NOT_FOUND);
   ScmHandle = OpenSCManagerA(NULL, NULL, SC_MANAGER_ALL_ACCESS);
   // On the heap, with the image path its last member, so a write past it is caught.
   std::unique_ptr<DriverEntry> entry(new DriverEntry);
@@ -79,7 +79,7 @@ Queried Query(const std::string& raw, const std::string& directory) {
   q.path.assign(entry->imagePath, length);
   q.askedDirectory = false;
   for (const fake::PlatformCall& call : fake::platformCalls)
-    if (call.function == "GetSystemWindowsDirectoryA") q.askedDirectory = true;
+    if (call.function == "GetSystemWindowsDirectoryW") q.askedDirectory = true;
   FUZZ_CHECK(fake::OpenServiceHandleCount() == 0 && fake::LiveAllocations() == 0);
   CloseServiceHandle(ScmHandle);
   ScmHandle = NULL;

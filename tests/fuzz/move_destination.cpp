@@ -97,7 +97,7 @@ Moved Move(const std::string& driverPath, const std::string& directory, const fu
   fake::Reset();
   fake::system.systemDirectory = directory;
   // The platform never answers 0 without a reason; the stand-in answers 0 for an empty directory.
-  if (directory.empty()) fake::FailNext("GetSystemDirectoryA", ERROR_PATH_NOT_FOUND);
+  if (directory.empty()) fake::FailNext("GetSystemDirectoryW", ERROR_PATH_NOT_FOUND);
   fake::files.contents[driverPath] = "driver";
   memset(DriverPath, 0xA5, sizeof DriverPath);
   CopyWhole(DriverPath, PATH_BUFFER, driverPath.c_str());

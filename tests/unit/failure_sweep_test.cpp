@@ -321,7 +321,7 @@ bool StopBeforeRemoval(const Swept& s) { return s.call().handling == IDC_REMOVE 
 bool OpeningTheFileDialog(const Swept& s) { return s.call().handling == IDC_BROWSE && s.Before("FreeLibrary"); }
 // A chain that cannot take its lock ends with its first step, as after a failure of its last.
 bool TakingTheLock(const fake::PlatformCall& call) {
-  return call.function == "CreateMutexExA" || call.function == "WaitForSingleObject";
+  return call.function == "CreateMutexExW" || call.function == "WaitForSingleObject";
 }
 // Start-up's look at the driver, which a chain's lock at start-up is not.
 bool UnattendedStartup(const Swept& s) {
@@ -356,14 +356,14 @@ const Exception kExceptions[] = {
      kAnyEffect},
     {"DialogBoxParamA", "no dialog could be made: nothing to report in, and the entry keeps runonce", nullptr, -1,
      kAnyEffect},
-    {"GetCurrentDirectoryA", "no directory to make a relative path whole: the too-long box refuses the line, "
+    {"GetCurrentDirectoryW", "no directory to make a relative path whole: the too-long box refuses the line, "
      "and no dialog runs", nullptr, 0, kAnyEffect},
     {"*", "a desktop query that fails tells nothing: the desktop counts as visible, so the dialog shows and "
      "waits for the user, whose Close ends with 1", StationFoundUnseen, kAsSeen, END | RUNONCE | WAITS},
     {"ProcessIdToSessionId GetProcessWindowStation GetUserObjectInformationA", "a desktop query that fails "
      "tells nothing: the desktop counts as visible and the boxes stay, as in the clean run"},
     // The settings file.
-    {"GetModuleFileNameA", "no settings file: no stored line and nothing written; the real (empty) command line runs",
+    {"GetModuleFileNameW", "no settings file: no stored line and nothing written; the real (empty) command line runs",
      nullptr, kInteractiveEnd, kAnyEffect},
     {"GetPrivateProfileStringA", "a read that fails answers the default, as a missing file or key does: the real "
      "(empty) command line runs", nullptr, kInteractiveEnd, kAnyEffect},
@@ -373,7 +373,7 @@ const Exception kExceptions[] = {
     {"LoadIconA SetClassLongA SetClassLongPtrA", "the icon is decoration: the dialog keeps its class's icon"},
     {"CheckRadioButton", "neither radio checked reads as manual startup, the preselection"},
     {"GetDlgItem", "the radios and buttons keep their state: enabling them is not looked at"},
-    {"GetDlgItemTextA", "the platform empties the buffer: the box reads as empty, and a step refuses the empty "
+    {"GetDlgItemTextW", "the platform empties the buffer: the box reads as empty, and a step refuses the empty "
      "name (123)", nullptr, kFollowsReports, kAnyEffect},
     {"SetDlgItemTextA", "the reporter's own output: there is nothing left to report it through", StatusLine},
     {"SetDlgItemTextA", "the path box keeps its text, and every command reads the box: they act on what it shows, "

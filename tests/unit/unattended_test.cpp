@@ -213,7 +213,7 @@ TEST_F(Unattended, EveryReportGoesToTheDebuggerOutputOnce) {
 void CopyDenied() { fake::files.copyFailure = ERROR_ACCESS_DENIED; }
 void ImageOfAnotherName() { fake::AddService("mydrv", "C:\\windows\\system32\\drivers\\other.sys"); }
 void DestinationTooLong() { fake::system.systemDirectory = "C:\\" + std::string(240, 's'); }
-void NoSystemDirectory() { fake::FailNext("GetSystemDirectoryA", ERROR_ACCESS_DENIED); }
+void NoSystemDirectory() { fake::FailNext("GetSystemDirectoryW", ERROR_ACCESS_DENIED); }
 void PathBoxNotSet() { fake::FailNthCall("SetDlgItemTextA", 2, ERROR_NOT_ENOUGH_MEMORY); }
 void AlreadyInPlace() { fake::AddService("mydrv", "\\??\\C:\\drv\\MYDRV.SYS"); }
 

@@ -52,11 +52,12 @@ ResultCode CleanImagePath(const char* raw, const char* windowsDirectory, char* o
   const char* head = form == IMAGE_AS_IS || !windowsDirectory ? "" : windowsDirectory;
   const char* joint = form == IMAGE_RELATIVE ? "\\" : "";
 
-  // The result names the file that a move copies over, so it is never cut.
+  // The result names the file that a move copies over, so it is never cut. The pieces are exact;
+  // the whole is counted in units.
   size_t length = 0;
   if (outSize) out[0] = 0;
   if (AppendWhole(out, outSize, length, head) && AppendWhole(out, outSize, length, joint) &&
-      AppendWhole(out, outSize, length, rest))
+      AppendWhole(out, outSize, length, rest) && CheckText(out, PATH_LIMIT) == 0)
     return 0;
   if (outSize) out[0] = 0;
   return ERROR_FILENAME_EXCED_RANGE;
@@ -71,13 +72,7 @@ static ResultCode ResolveImagePath(const char* raw, char (&out)[PATH_BUFFER]) {
     ResultCode code = ReadWindowsDirectory(windowsDirectory);
     if (code) return code;
   }
-  ResultCode code = CleanImagePath(raw, windowsDirectory, out, PATH_BUFFER);
-  // The pieces are exact; the whole is counted in units.
-  if (code == 0 && CheckText(out, PATH_LIMIT)) {
-    out[0] = 0;
-    code = ERROR_FILENAME_EXCED_RANGE;
-  }
-  return code;
+  return CleanImagePath(raw, windowsDirectory, out, PATH_BUFFER);
 }
 
 // Reads configuration and state of an open service into state. The buffer is released on every

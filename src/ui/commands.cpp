@@ -27,7 +27,8 @@ BOOL OpenFileDialog(OPENFILENAMEW* record) {
   static const char kLibrary[] = "\\comdlg32.dll";
   char path[PATH_BUFFER];
   size_t length = 0;
-  if (ReadSystemDirectory(path) || (length = strlen(path), !AppendWhole(path, PATH_BUFFER, length, kLibrary)))
+  if (ReadSystemDirectory(path) || (length = strlen(path), !AppendWhole(path, PATH_BUFFER, length, kLibrary)) ||
+      CheckText(path, PATH_LIMIT))
     return FALSE;
   HMODULE library = LoadLibraryA(path);
   if (!library) return FALSE;
@@ -115,10 +116,12 @@ void Browse(HWND dialog) {
   // command reads the box, refusing what the code page cannot carry. The current path is the
   // initial choice; one refused as a path is no choice at all.
   if (ReadPathBox(dialog, DriverPath)) DriverPath[0] = 0;
+  // A conversion that fails leaves an empty text: no initial choice, no filter.
   WCHAR file[PATH_WIDE];
   WCHAR filter[sizeof kDriverFilter];
-  MultiByteToWideChar(CP_ACP, 0, DriverPath, -1, file, PATH_WIDE);
-  MultiByteToWideChar(CP_ACP, 0, kDriverFilter, sizeof kDriverFilter, filter, sizeof kDriverFilter);
+  if (!MultiByteToWideChar(CP_ACP, 0, DriverPath, -1, file, PATH_WIDE)) file[0] = 0;
+  if (!MultiByteToWideChar(CP_ACP, 0, kDriverFilter, sizeof kDriverFilter, filter, sizeof kDriverFilter))
+    filter[0] = filter[1] = 0;
   OPENFILENAMEW record = {};
   // 76 bytes in the 32-bit build; the 64-bit build needs the same version at its own size.
   record.lStructSize = OPENFILENAME_SIZE_VERSION_400W;
@@ -126,7 +129,7 @@ void Browse(HWND dialog) {
   record.lpstrFilter = filter;
   record.nFilterIndex = 1;
   record.lpstrFile = file;
-  record.nMaxFile = PATH_WIDE;
+  record.nMaxFile = PATH_LIMIT + 1;  // a longer choice fails the dialog
   record.Flags = OFN_FILEMUSTEXIST;
   if (!OpenFileDialog(&record)) return;
   SetDlgItemTextW(dialog, IDC_PATH, file);

@@ -239,7 +239,7 @@ TEST_F(Commands, BrowseFillsTheOpenFileRecordExactly) {
   EXPECT_EQ("Kernel drivers (*.sys)|*.sys|All files (*.*)|*.*||", fake::openFile.filter);
   EXPECT_EQ(1u, r.nFilterIndex);
   EXPECT_NE(nullptr, r.lpstrFile);
-  EXPECT_EQ(static_cast<DWORD>(PATH_WIDE), r.nMaxFile);
+  EXPECT_EQ(260u, r.nMaxFile) << "units, terminator included";
   EXPECT_EQ(static_cast<DWORD>(OFN_FILEMUSTEXIST), r.Flags);
   EXPECT_EQ(kOther, fake::openFile.initialFile) << "the box's path is the initial choice";
   // Everything else zero.

@@ -90,7 +90,7 @@ TEST_F(DriverQuery, ReadsStartTypeRunningStateAndImagePathWithOneConfigurationQu
   EXPECT_EQ(static_cast<DWORD>(SERVICE_AUTO_START), entry.startType);
   EXPECT_EQ(1u, entry.running);
   EXPECT_STREQ(kPath, entry.imagePath);
-  EXPECT_EQ(Calls({"OpenServiceA mydrv 0xf01ff", "LocalAlloc 0x40 4096", "QueryServiceConfigW mydrv 4096",
+  EXPECT_EQ(Calls({"OpenServiceA mydrv 0xf01ff", "LocalAlloc 0x40 8192", "QueryServiceConfigW mydrv 4096",
                    "QueryServiceStatus mydrv", "LocalFree", "CloseServiceHandle mydrv"}),
             fake::calls);
 }

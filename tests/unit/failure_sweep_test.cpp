@@ -314,6 +314,9 @@ bool StationFoundUnseen(const Swept& s) {
   return s.unseen &&
          (s.call().function == "GetProcessWindowStation" || s.call().function == "GetUserObjectInformationA");
 }
+// The entry, before the dialog: the module path's conversion comes before the first settings read.
+bool InEntry(const Swept& s) { return s.call().handling == fake::kNoMessage; }
+bool ModulePathConversion(const Swept& s) { return InEntry(s) && !s.After("GetPrivateProfileStringA"); }
 bool NotInInstall(const Swept& s) { return s.call().handling != IDC_INSTALL; }
 bool InInstall(const Swept& s) { return s.call().handling == IDC_INSTALL; }
 bool ClearingTheWay(const Swept& s) { return InInstall(s) && s.Before("CreateServiceA"); }
@@ -369,6 +372,16 @@ const Exception kExceptions[] = {
      "(empty) command line runs", nullptr, kInteractiveEnd, kAnyEffect},
     {"WritePrivateProfileStringA", "the settings writes (the remembered path, runonce's deletion) are not looked at",
      nullptr, kFollowsReports, RUNONCE},
+    // The code page's conversions: a text that cannot be converted is one that the code page does
+    // not carry, and is refused as such (1113), never used half converted; the lock's name and the
+    // file dialog's texts, which are the program's own, are then empty.
+    {"MultiByteToWideChar WideCharToMultiByte", "the module path's conversion: no settings file, as for a module "
+     "path that cannot name it; the real (empty) command line runs", ModulePathConversion, kInteractiveEnd,
+     kAnyEffect},
+    {"MultiByteToWideChar WideCharToMultiByte", "the stored line's or the command line's check: the run is refused "
+     "with its box, and no dialog runs", InEntry, 0, kAnyEffect},
+    {"MultiByteToWideChar WideCharToMultiByte", "a conversion in the dialog: the path or name is refused (1113 or "
+     "123) as one that the code page cannot carry", nullptr, kFollowsReports, kAnyEffect},
     // The dialog's own controls, and the reporter's own output.
     {"LoadIconA SetClassLongA SetClassLongPtrA", "the icon is decoration: the dialog keeps its class's icon"},
     {"CheckRadioButton", "neither radio checked reads as manual startup, the preselection"},
@@ -378,6 +391,8 @@ const Exception kExceptions[] = {
     {"SetDlgItemTextA", "the reporter's own output: there is nothing left to report it through", StatusLine},
     {"SetDlgItemTextA", "the path box keeps its text, and every command reads the box: they act on what it shows, "
      "and refuse an empty box (123)", NotAfterTheCopy, kFollowsReports, kAnyEffect},
+    {"SetDlgItemTextW", "the file dialog's choice does not reach the path box: every command reads the box, and "
+     "acts on what it shows", nullptr, kFollowsReports, kAnyEffect},
     {"LoadStringA", "the reporter's own lookup: a text it cannot load gives the fallback and the code in hexadecimal"},
     {"MessageBoxA", "the reporter's and the confirmation's own output; boxes are not looked at"},
     {"PostMessageA", "a lost post stops the chain there and leaves the dialog to the user, whose Close ends with 1; "

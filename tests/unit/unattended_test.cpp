@@ -90,7 +90,7 @@ const std::string kLineTooLong = "/i /s C:\\" + std::string(300, 'a') + ".sys";
 // clang-format off
 const Case kRuns[] = {
     {"/?", "/?", Fresh, "Usage: TAVRIN [options] [driver filename]", 0, false},
-    {"a stored line too long", kLineTooLong.c_str(), Fresh, "Driver path is too long (at most 259 characters)", 0, false},
+    {"a stored line too long", kLineTooLong.c_str(), Fresh, kStoredLineTooLong, 0, false},
     {"no connection", "/i C:\\drv\\mydrv.sys", NoConnection, "Can't connect to service control manager", 0, false},
     {"/i /s, Start failing", "/i /s C:\\drv\\mydrv.sys", StartFails, "Start 'mydrv': An unexpected error occured (1f)", 0, false},
     {"/i /c", "/i /c C:\\drv\\mydrv.sys", Fresh, "The driver \"mydrv\" was successfully installed", 1, false},

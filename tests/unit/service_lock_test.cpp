@@ -35,7 +35,7 @@ std::string LockName(const std::string& serviceName, UINT codePage = CP_UTF8) {
 const std::string kWhole = "Global\\Tavrin.";
 const std::string kDigest = "Global\\Tavrin#";
 const char kKatakanaDi[] = "\xE3\x83\x82";  // U+30C2; on 932 the pair 83 61, whose trail byte reads as 'a'
-const char kEmoji[] = "\xF0\x9F\x98\x80";     // U+1F600: two UTF-16 units
+const char kEmoji[] = "\xF0\x9F\x98\x80";   // U+1F600: two UTF-16 units
 
 // Entries are registry keys, which ignore case over all of Unicode: so does the lock.
 TEST(ServiceLockName, NamesOneServiceAlikeWhateverTheCase) {
@@ -47,12 +47,20 @@ TEST(ServiceLockName, NamesOneServiceAlikeWhateverTheCase) {
       {"mydrv", CP_UTF8, kWhole + "MYDRV"},
       {"MyDrv", CP_UTF8, kWhole + "MYDRV"},
       {"my-drv_2 x.y", CP_UTF8, kWhole + "MY-DRV_2 X.Y"},
-      {"\xC3\xA4tsch", CP_UTF8, kWhole + "\xC3\x84TSCH"},                    // "ätsch"
-      {"\xC3\x84tsch", CP_UTF8, kWhole + "\xC3\x84TSCH"},                    // "Ätsch"
-      {"\xEF\xBD\x94" "avsample", CP_UTF8, kWhole + "\xEF\xBC\xB4" "AVSAMPLE"},  // fullwidth "ｔ"
-      {"\xEF\xBC\xB4" "avsample", CP_UTF8, kWhole + "\xEF\xBC\xB4" "AVSAMPLE"},  // fullwidth "Ｔ"
+      {"\xC3\xA4tsch", CP_UTF8, kWhole + "\xC3\x84TSCH"},  // "ätsch"
+      {"\xC3\x84tsch", CP_UTF8, kWhole + "\xC3\x84TSCH"},  // "Ätsch"
+      {"\xEF\xBD\x94"
+       "avsample",
+       CP_UTF8,
+       kWhole + "\xEF\xBC\xB4"
+                "AVSAMPLE"},  // fullwidth "ｔ"
+      {"\xEF\xBC\xB4"
+       "avsample",
+       CP_UTF8,
+       kWhole + "\xEF\xBC\xB4"
+                "AVSAMPLE"},                                                                       // fullwidth "Ｔ"
       {"\xD0\xB8\xD0\xB2\xD0\xB0\xD0\xBD", CP_UTF8, kWhole + "\xD0\x98\xD0\x92\xD0\x90\xD0\x9D"},  // Cyrillic
-      {"\xC3\xA9t\xC3\xA9", 1252, kWhole + "\xC3\x89T\xC3\x89"},             // "été" on 1252
+      {"\xC3\xA9t\xC3\xA9", 1252, kWhole + "\xC3\x89T\xC3\x89"},                                   // "été" on 1252
       // On 932 a trail byte is no letter: the character stays, and so does a different one.
       {std::string("d") + kKatakanaDi, 932, kWhole + "D" + kKatakanaDi},
       {"d\xE3\x82\xA2", 932, kWhole + "D\xE3\x82\xA2"},

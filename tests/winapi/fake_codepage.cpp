@@ -15,10 +15,9 @@ const char16_t kReplacement = 0xFFFD;
 
 // Code page 1252 where it differs from Latin-1: bytes 0x80 to 0x9F. The five bytes without a
 // letter stand for the control character of their own value, as the platform maps them.
-const char16_t k1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-                                0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+const char16_t k1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+                                0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+                                0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 // The part of code page 932 that the tests use, as ranges of pairs and the first character of each.
 struct PairRange {
@@ -136,14 +135,19 @@ void DecodeUtf8(const std::string& bytes, std::u16string& out, bool& invalid) {
   size_t n = bytes.size();
   for (size_t i = 0; i < n;) {
     unsigned char b = p[i];
-    size_t width = b < 0x80 ? 1 : b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+    size_t width = b < 0x80                 ? 1
+                   : b >= 0xC2 && b <= 0xDF ? 2
+                   : b >= 0xE0 && b <= 0xEF ? 3
+                   : b >= 0xF0 && b <= 0xF4 ? 4
+                                            : 0;
     char32_t c = width == 1 ? b : width == 2 ? (b & 0x1F) : width == 3 ? (b & 0x0F) : (b & 0x07);
     bool ok = width != 0 && i + width <= n;
     for (size_t k = 1; ok && k < width; ++k) {
       if ((p[i + k] & 0xC0) != 0x80) ok = false;
       c = (c << 6) | (p[i + k] & 0x3F);
     }
-    if (ok && ((width == 3 && (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF))) || (width == 4 && (c < 0x10000 || c > 0x10FFFF))))
+    if (ok &&
+        ((width == 3 && (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF))) || (width == 4 && (c < 0x10000 || c > 0x10FFFF))))
       ok = false;
     if (!ok) {
       invalid = true;

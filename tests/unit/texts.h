@@ -22,6 +22,8 @@ inline constexpr char kPathNotExact[] = "Driver path has characters that this ve
 inline constexpr char kStoredLineTooLong[] = "Command line in the settings file is too long (at most 259 characters)";
 inline constexpr char kStoredLineNotUtf8[] =
     "Command line in the settings file is not valid UTF-8: save the file as UTF-8";
+inline constexpr char kNoSettingsFile[] =
+    "No settings file: the program's path is too long or has characters that this version of Windows cannot pass on";
 inline constexpr char kStoredLineNotExact[] =
     "Command line in the settings file is not valid text in the system's code page: save the file in it";
 

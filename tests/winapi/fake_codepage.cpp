@@ -2,6 +2,7 @@
 // and "?" for a letter it lacks, and a part of 932. The platform's own texts are kept in UTF-8 and
 // the 8-bit calls answer them converted, as the platform converts them; the wide calls answer
 // them exactly.
+#include <algorithm>
 #include <cstring>
 
 #include "fake.h"
@@ -296,7 +297,7 @@ int WINAPI MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int byte
     SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return 0;
   }
-  memcpy(out, wide.data(), wide.size() * sizeof(WCHAR));
+  std::copy(wide.begin(), wide.end(), out);
   return static_cast<int>(wide.size());
 }
 
@@ -334,7 +335,7 @@ int WINAPI WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR text, int uni
     SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return 0;
   }
-  memcpy(out, bytes.data(), bytes.size());
+  std::copy(bytes.begin(), bytes.end(), out);
   return static_cast<int>(bytes.size());
 }
 
@@ -343,12 +344,10 @@ DWORD WINAPI CharUpperBuffW(LPWSTR text, DWORD length) {
   for (DWORD i = 0; i < length; ++i) {
     char16_t& c = text[i];
     if ((c >= u'a' && c <= u'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7) || (c >= 0x3B1 && c <= 0x3C9 && c != 0x3C2) ||
-        (c >= 0x430 && c <= 0x44F))
+        (c >= 0x430 && c <= 0x44F) || (c >= 0xFF41 && c <= 0xFF5A))
       c = static_cast<char16_t>(c - 0x20);
     else if (c >= 0x450 && c <= 0x45F)
       c = static_cast<char16_t>(c - 0x50);
-    else if (c >= 0xFF41 && c <= 0xFF5A)
-      c = static_cast<char16_t>(c - 0x20);
     else if (c == 0xFF)
       c = 0x178;
   }

@@ -11,6 +11,7 @@ inline constexpr char kDisabled[] = "Driver (or service) is disabled";
 
 inline constexpr char kPathTooLong[] = "Driver path is too long (at most 259 characters)";
 inline constexpr char kPathNotExact[] = "Driver path has characters that this version of Windows cannot pass on";
+inline constexpr char kStoredLineTooLong[] = "Command line in the settings file is too long (at most 259 characters)";
 inline constexpr char kStoredLineNotUtf8[] =
     "Command line in the settings file is not valid UTF-8: save the file as UTF-8";
 

@@ -14,7 +14,9 @@ const unsigned char* OemLeadByteTable() {
     OemLeadBytesRead = true;
     CPINFO info;
     // Without an answer every byte is a character of its own, as on a single-byte code page.
-    if (GetCPInfo(CP_OEMCP, &info)) {
+    // Under UTF-8 the texts are not in the OEM code page at all, and no byte of a character is
+    // a separator: a lead byte of the system's 932 would swallow the "." after a letter.
+    if (GetACP() != CP_UTF8 && GetCPInfo(CP_OEMCP, &info)) {
       // Pairs of range bounds, ended by a pair of zeros.
       for (int i = 0; i + 1 < MAX_LEADBYTES && (info.LeadByte[i] || info.LeadByte[i + 1]); i += 2)
         for (unsigned b = info.LeadByte[i]; b <= info.LeadByte[i + 1]; ++b)

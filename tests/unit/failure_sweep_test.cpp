@@ -595,6 +595,7 @@ TEST_F(FailureSweep, EveryCallOfEveryRunFailsInTurn) {
 // answer every byte is a character of its own, as on a single-byte code page.
 void DeriveWithoutACodePage() {
   fake::Reset();
+  fake::UseCodePage932();
   fake::system.oemLeadBytes = {0x81, 0x9F};
   fake::FailNext("GetCPInfo", kInjected);
   char name[PATH_BUFFER];

@@ -173,6 +173,21 @@ void DeriveWithOemCodePage() {
   exit(wrong == 0 && oemAsked && fake::system.cpInfoCalls == 1 ? 0 : 10 + wrong);
 }
 
+// Under UTF-8 the path's bytes are not in the OEM code page: a system whose OEM code page is 932
+// leaves them unsplit, and the "." after a three-byte letter still marks the extension.
+void DeriveUnderUtf8OnA932System() {
+  fake::Reset();
+  fake::system.oemLeadBytes = {0x81, 0x9F, 0xE0, 0xFC};
+  char name[PATH_BUFFER];
+  DWORD result = DeriveServiceName("C:\\drv\\\xE3\x81\x82.sys", name);
+  exit(result == 0 && strcmp(name, "\xE3\x81\x82") == 0 ? 0 : 1);
+}
+
+TEST(ServiceNameOemCodePage, UnderUtf8TheOemLeadBytesDoNotApply) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(DeriveUnderUtf8OnA932System(), ::testing::ExitedWithCode(0), "");
+}
+
 // The OEM lead bytes are read once per process, so this runs in a process of its own: the first
 // name derived reads the ranges, inclusive at both ends, and later names read nothing.
 TEST(ServiceNameOemCodePage, LeadBytesComeFromTheOemCodePageReadOnce) {

@@ -71,7 +71,7 @@ bool EndsWith(const std::string& text, const std::string& tail) {
 
 }  // namespace
 
-// The first run: a driver in C:\...\drvИван\ is registered whole under /i /s, and runs.
+// A driver in C:\...\drvИван\, as in many user profile folders, is registered whole under /i /s, and runs.
 E2E_CASE("unicode/cyrillic_folder_is_registered_whole_and_runs") {
   ProgramCopy copy = PrepareCopy();
   std::string name = FreshService("cyr");
@@ -84,7 +84,7 @@ E2E_CASE("unicode/cyrillic_folder_is_registered_whole_and_runs") {
   EXPECT_EQ(ReadService(name).state, static_cast<DWORD>(SERVICE_RUNNING), "the driver's state");
 }
 
-// The second run: /u /s /c of a file whose first letter is fullwidth. Its name is one of
+// /u /s /c of a file whose first letter is fullwidth: its name is one of
 // its own, not installed; the named running driver is left alone.
 E2E_CASE("unicode/fullwidth_name_leaves_the_named_driver_running") {
   Opening o = PrepareCase("fwt");

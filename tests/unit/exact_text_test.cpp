@@ -72,7 +72,7 @@ class ExactText : public DialogRun {
   }
 };
 
-// The issue's own run: /u /s /c of another file whose first letter is "\uFF54". On 1252 the 8-bit
+// /u /s /c of another file whose first letter is "\uFF54": on 1252 the 8-bit
 // line names the running tavsample; the run is refused and tavsample runs on. Under UTF-8 the name
 // is one of its own, which is not installed.
 TEST_F(ExactText, CommandLineIsTakenExactlyOrRefused) {

@@ -45,7 +45,11 @@ int RefuseRun(ResultCode code, const char* text) {
   return 0;
 }
 
-int RefuseLongPath() { return RefuseRun(ERROR_FILENAME_EXCED_RANGE, kPathTooLongText); }
+int RefusePath(ResultCode code) {
+  return RefuseRun(code, code == ERROR_NO_UNICODE_TRANSLATION ? kPathNotExactText : kPathTooLongText);
+}
+
+int RefuseLongPath() { return RefusePath(ERROR_FILENAME_EXCED_RANGE); }
 
 bool AsksForExitCode(const char* line) {
   // Every "/" starts a token, and a token ends at a space or the next "/" (a tab belongs to it).
@@ -67,6 +71,7 @@ int ParseCommandLine(const char* line) {
     char token[PATH_BUFFER];
     size_t length = 0;
     token[length++] = *p++;
+    // Bytes, bounded by the buffer; the limit in units is checked on the composed path.
     for (; *p && *p != ' ' && *p != '/'; ++p) {
       if (length == PATH_BUFFER - 1) return RefuseLongPath();
       token[length++] = *p;
@@ -88,9 +93,18 @@ int ParseCommandLine(const char* line) {
     char directory[PATH_BUFFER] = "";
     if (IsRelative(token)) {
       // No directory, or one that does not fit, leaves nothing to compose a whole path from.
-      DWORD length = GetCurrentDirectoryA(PATH_BUFFER, directory);
-      if (length == 0 || length >= PATH_BUFFER) return RefuseLongPath();
+      WCHAR wide[PATH_WIDE];
+      DWORD length = GetCurrentDirectoryW(PATH_WIDE, wide);
+      if (length == 0 || length >= PATH_WIDE) return RefuseLongPath();
+      ResultCode refused = NarrowPath(wide, directory);
+      if (refused) return RefusePath(refused);
     }
     if (!ComposeDriverPath(token, directory, DriverPath, PATH_BUFFER)) return RefuseLongPath();
+    // The pieces are exact; the whole is counted in UTF-16 units, never in bytes.
+    ResultCode refused = CheckText(DriverPath, PATH_LIMIT);
+    if (refused) {
+      DriverPath[0] = 0;
+      return RefusePath(refused);
+    }
   }
 }

@@ -9,12 +9,12 @@
 // box (the usage text, or a path that does not fit) has ended the run.
 int ParseCommandLine(const char* line);
 
-// A line that cannot be run whole is refused: its text in a box, and code as the run's outcome.
-// Returns 0, the value that ends the run.
+// A path cut to fit, or mangled by the code page, would make every later step act on a different
+// file: the run is refused with a box instead, text and code saying why. Each returns 0, the
+// value that ends the run.
 int RefuseRun(ResultCode code, const char* text);
-
-// A path cut to fit would make every later step act on a different file: the run is refused with
-// ERROR_FILENAME_EXCED_RANGE instead.
+// ERROR_FILENAME_EXCED_RANGE or ERROR_NO_UNICODE_TRANSLATION, each with its path text.
+int RefusePath(ResultCode code);
 int RefuseLongPath();
 
 // Whether line holds the token "/e", split into tokens as ParseCommandLine splits it.

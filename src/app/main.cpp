@@ -5,6 +5,7 @@
 #include "base/desktop.h"
 #include "base/globals.h"
 #include "base/settings.h"
+#include "base/text.h"
 #include "base/texts.h"
 #include "ui/dialog.h"
 
@@ -25,34 +26,53 @@ bool StoredLineAsksForExitCode(const char* key) {
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandTail, int) {
   // Before the first box that could be shown: the too-long box of a stored line.
   DesktopUnseen = QueryDesktopUnseen();
-  // Two bytes of room beyond a whole path: on a double-byte code page the platform may cut a
-  // longer path before a pair and answer one byte less than the buffer, as if it were whole.
-  char modulePath[PATH_BUFFER + 2];
-  DWORD moduleLength = GetModuleFileNameA(NULL, modulePath, sizeof modulePath);
-  // A module path that reaches PATH_BUFFER may be cut; such a run has no settings file.
-  if (moduleLength == 0 || moduleLength >= PATH_BUFFER || !MakeSettingsPath(modulePath, SettingsPath, PATH_BUFFER))
-    SettingsPath[0] = 0;
+  // The wide form, one unit beyond a whole path: a longer answer may be cut. A path that is
+  // cut, or that the code page does not carry exactly, would name another file: such a run has
+  // no settings file. (A scope of its own, so that the stack reuses its room.)
+  {
+    WCHAR wideModule[PATH_WIDE];
+    char modulePath[PATH_BUFFER];
+    DWORD moduleLength = GetModuleFileNameW(NULL, wideModule, PATH_WIDE);
+    if (moduleLength == 0 || moduleLength >= PATH_WIDE || NarrowPath(wideModule, modulePath) ||
+        !MakeSettingsPath(modulePath, SettingsPath, PATH_BUFFER)) {
+      SettingsPath[0] = 0;
+      DebugLine(kNoSettingsFileText);
+    }
+  }
 
   // A stored line replaces the real command tail whole; runonce wins over run. A stored line
-  // that does not fit whole is refused, never run cut.
+  // that does not fit whole, or does not read exactly, is refused, never run.
   char stored[PATH_BUFFER];
   const char* line = commandTail ? commandTail : "";
   const char* key = "runonce";
   DWORD length = ReadSetting("AutoRun", key, stored);
   if (length == 0) length = ReadSetting("AutoRun", key = "run", stored);
-  if (length == SETTING_TOO_LONG) {
+  if (length == SETTING_TOO_LONG || length == SETTING_NOT_EXACT) {
     RunMode.exitCode = StoredLineAsksForExitCode(key);
-    RefuseLongPath();
+    if (length == SETTING_TOO_LONG)
+      RefuseRun(ERROR_FILENAME_EXCED_RANGE, kStoredLineTooLongText);
+    else
+      RefuseRun(ERROR_NO_UNICODE_TRANSLATION, GetACP() == CP_UTF8 ? kStoredLineNotUtf8Text : kStoredLineNotExactText);
   } else {
+    // The 8-bit command line is the platform's conversion of the wide one: a best-fit letter in
+    // it names another file.
+    ResultCode refused = 0;
     if (length) {
       line = stored;
       DebugLine(kStoredLineText, stored);
+    } else {
+      refused = NarrowExactly(GetCommandLineW(), nullptr, 0);
     }
-    AppInstance = instance;
-    INT_PTR endValue = 0;
-    if (ParseCommandLine(line)) endValue = DialogBoxParamA(AppInstance, "IDD_DRIVER", NULL, DriverDlgProc, 0);
-    // Only a run that ended well clears the one-shot line: -1 means no dialog could be made.
-    if (endValue > 0) WriteSetting("AutoRun", "runonce", NULL);
+    if (refused) {
+      RunMode.exitCode = AsksForExitCode(line);
+      RefusePath(refused);
+    } else {
+      AppInstance = instance;
+      INT_PTR endValue = 0;
+      if (ParseCommandLine(line)) endValue = DialogBoxParamA(AppInstance, "IDD_DRIVER", NULL, DriverDlgProc, 0);
+      // Only a run that ended well clears the one-shot line: -1 means no dialog could be made.
+      if (endValue > 0) WriteSetting("AutoRun", "runonce", NULL);
+    }
   }
   // 0 as always, unless the line asked for the outcome.
   return RunMode.exitCode ? static_cast<int>(ExitCodeOf(RunOutcome)) : 0;

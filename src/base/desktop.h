@@ -16,7 +16,7 @@ bool QueryDesktopUnseen();
 // confirmation or the usage text, with room to spare; whatever passes it is cut, since the line is
 // only read.
 constexpr char kDebugLinePrefix[] = "Tavrin: ";
-enum { DEBUG_LINE_PREFIX = sizeof kDebugLinePrefix - 1, DEBUG_LINE_BUFFER = 512 };
+enum { DEBUG_LINE_PREFIX = sizeof kDebugLinePrefix - 1, DEBUG_LINE_BUFFER = 1024 };
 
 // Writes "Tavrin: ", text and more to the debugger output, in one call.
 void DebugLine(const char* text, const char* more = "");

@@ -6,8 +6,10 @@
 
 #include "base/result_code.h"
 
-// Text buffers for paths and names: at most 259 characters and the terminator.
-enum { PATH_BUFFER = 260 };
+// A path holds at most 259 characters and a name 255, counted as the platform counts them, in
+// UTF-16 units. An 8-bit buffer holds that many units of up to three bytes each (UTF-8) and the
+// terminator; a wide buffer one unit more than a path, so that a longer answer shows as such.
+enum { PATH_LIMIT = 259, PATH_BUFFER = 3 * PATH_LIMIT + 1, PATH_WIDE = PATH_LIMIT + 2 };
 
 struct RunModeFlags {
   DWORD install;    // "/i": install and start, unattended

@@ -16,7 +16,7 @@ bool MakeSettingsPath(const char* modulePath, char* out, size_t outSize) {
   }
   memcpy(out, modulePath, keep);
   out[keep] = 0;
-  if (AppendWhole(out, outSize, keep, kExtension)) return true;
+  if (AppendWhole(out, outSize, keep, kExtension) && CheckText(out, PATH_LIMIT) == 0) return true;
   out[0] = 0;
   return false;
 }
@@ -26,14 +26,15 @@ DWORD ReadSetting(const char* section, const char* key, char (&buffer)[PATH_BUFF
     buffer[0] = 0;
     return 0;
   }
-  // Two bytes more than a value may have: the platform cuts a longer value to fit, on a
-  // double-byte code page before a pair that would not fit, so a cut value is one byte short of
-  // the larger buffer at most and is told from a whole one by its length.
-  char probe[PATH_BUFFER + 2];
+  // Four bytes more than a value may have: the platform cuts a longer value to fit, before a
+  // character that would not fit whole, so a cut value is at most three bytes short of the larger
+  // buffer and is told from a whole one by its length. The limit itself counts UTF-16 units.
+  char probe[PATH_BUFFER + 4];
   DWORD length = GetPrivateProfileStringA(section, key, "", probe, sizeof probe, SettingsPath);
-  if (length >= PATH_BUFFER) {
+  ResultCode checked = length >= PATH_BUFFER ? ERROR_FILENAME_EXCED_RANGE : CheckText(probe, PATH_LIMIT);
+  if (checked) {
     buffer[0] = 0;
-    return SETTING_TOO_LONG;
+    return checked == ERROR_FILENAME_EXCED_RANGE ? SETTING_TOO_LONG : SETTING_NOT_EXACT;
   }
   CopyWhole(buffer, PATH_BUFFER, probe);
   return length;

@@ -2,8 +2,14 @@
 
 const char kAppCaption[] = "Tavrin";
 const char kPathTooLongText[] = "Driver path is too long (at most 259 characters)";
+const char kPathNotExactText[] = "Driver path has characters that this version of Windows cannot pass on";
+const char kStoredLineTooLongText[] = "Command line in the settings file is too long (at most 259 characters)";
+const char kStoredLineNotUtf8Text[] = "Command line in the settings file is not valid UTF-8: save the file as UTF-8";
+const char kStoredLineNotExactText[] =
+    "Command line in the settings file is not valid text in the system's code page: save the file in it";
+const char kNoSettingsFileText[] =
+    "No settings file: the program's path is too long or has characters that this version of Windows cannot pass on";
 const char kNoConnectionText[] = "Can't connect to service control manager";
 const char kNoChainText[] = "no /i or /u: ";
 const char kDialogWaitsText[] = "the dialog waits for a person";
 const char kUnseenEndText[] = "nobody can see the desktop: the run ends without waiting";
-const char kDriverFilter[] = "Kernel drivers (*.sys)\0*.sys\0All files (*.*)\0*.*\0";

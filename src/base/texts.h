@@ -24,6 +24,15 @@ static_assert(DEBUG_LINE_PREFIX + sizeof kUsageText <= DEBUG_LINE_BUFFER, "usage
 
 // Why a path is refused rather than cut: on the command line, in a stored line, in the path box.
 extern const char kPathTooLongText[];
+// Why a path is refused rather than used as the code page mangles it, from any place.
+extern const char kPathNotExactText[];
+// Why a stored line is refused: too long to be one, or not readable in the process code page
+// (UTF-8, or before Windows 10 1903 the system's code page).
+extern const char kStoredLineTooLongText[];
+extern const char kStoredLineNotUtf8Text[];
+extern const char kStoredLineNotExactText[];
+// The debugger line of a run whose executable path cannot name its settings file.
+extern const char kNoSettingsFileText[];
 
 // Start-up could not open the Service Control Manager.
 extern const char kNoConnectionText[];
@@ -43,4 +52,4 @@ constexpr char kRemovedText[] = "The driver \"%s\" was successfully removed";
 
 // The file dialog's filter: pairs of text and pattern; the literal's own terminator is the zero
 // that ends the list.
-extern const char kDriverFilter[];
+constexpr char kDriverFilter[] = "Kernel drivers (*.sys)\0*.sys\0All files (*.*)\0*.*\0";

@@ -8,8 +8,9 @@
 #include "base/text.h"
 #include "service/service_control.h"  // ScmHandle
 
-// Fixed, never grown: a configuration that needs more fails with ERROR_INSUFFICIENT_BUFFER.
-enum { CONFIG_BUFFER = 4096 };
+// Fixed, never grown: a configuration that needs more fails with ERROR_INSUFFICIENT_BUFFER. The
+// image path's 8-bit form goes in the room behind it.
+enum { CONFIG_BUFFER = 4096, RAW_BUFFER = 4096 };
 
 static const char kSystemRootPrefix[] = "\\SystemRoot\\";
 
@@ -51,11 +52,12 @@ ResultCode CleanImagePath(const char* raw, const char* windowsDirectory, char* o
   const char* head = form == IMAGE_AS_IS || !windowsDirectory ? "" : windowsDirectory;
   const char* joint = form == IMAGE_RELATIVE ? "\\" : "";
 
-  // The result names the file that a move copies over, so it is never cut.
+  // The result names the file that a move copies over, so it is never cut. The pieces are exact;
+  // the whole is counted in units.
   size_t length = 0;
   if (outSize) out[0] = 0;
   if (AppendWhole(out, outSize, length, head) && AppendWhole(out, outSize, length, joint) &&
-      AppendWhole(out, outSize, length, rest))
+      AppendWhole(out, outSize, length, rest) && CheckText(out, PATH_LIMIT) == 0)
     return 0;
   if (outSize) out[0] = 0;
   return ERROR_FILENAME_EXCED_RANGE;
@@ -67,10 +69,8 @@ static ResultCode ResolveImagePath(const char* raw, char (&out)[PATH_BUFFER]) {
   char windowsDirectory[PATH_BUFFER];
   windowsDirectory[0] = 0;
   if (ImagePathNeedsWindowsDirectory(raw)) {
-    UINT length = GetSystemWindowsDirectoryA(windowsDirectory, PATH_BUFFER);
-    if (length == 0) return GetLastError();
-    // A directory that does not fit the buffer cannot lead to a path that fits.
-    if (length >= PATH_BUFFER) return ERROR_FILENAME_EXCED_RANGE;
+    ResultCode code = ReadWindowsDirectory(windowsDirectory);
+    if (code) return code;
   }
   return CleanImagePath(raw, windowsDirectory, out, PATH_BUFFER);
 }
@@ -78,18 +78,22 @@ static ResultCode ResolveImagePath(const char* raw, char (&out)[PATH_BUFFER]) {
 // Reads configuration and state of an open service into state. The buffer is released on every
 // path, after the last error has been read.
 static ResultCode ReadDriverState(SC_HANDLE service, DriverEntry* state) {
-  HLOCAL buffer = LocalAlloc(LMEM_ZEROINIT, CONFIG_BUFFER);
+  HLOCAL buffer = LocalAlloc(LMEM_ZEROINIT, CONFIG_BUFFER + RAW_BUFFER);
   if (!buffer) return GetLastError();
 
   ResultCode result = 0;
-  QUERY_SERVICE_CONFIGA* config = static_cast<QUERY_SERVICE_CONFIGA*>(buffer);
+  QUERY_SERVICE_CONFIGW* config = static_cast<QUERY_SERVICE_CONFIGW*>(buffer);
+  char* raw = static_cast<char*>(buffer) + CONFIG_BUFFER;
   DWORD needed;  // the size the platform asks for is not used: the buffer is never grown
-  if (!QueryServiceConfigA(service, config, CONFIG_BUFFER, &needed)) {
+  if (!QueryServiceConfigW(service, config, CONFIG_BUFFER, &needed)) {
     result = GetLastError();
   } else {
     state->serviceType = config->dwServiceType;
     state->startType = config->dwStartType;
-    result = ResolveImagePath(config->lpBinaryPathName ? config->lpBinaryPathName : "", state->imagePath);
+    // The image path in the wide form is the entry's own; the 8-bit one is used only when exact,
+    // since the move copies over the file that it names.
+    if (config->lpBinaryPathName) result = NarrowExactly(config->lpBinaryPathName, raw, RAW_BUFFER);
+    if (result == 0) result = ResolveImagePath(raw, state->imagePath);
     // A path that does not fit has failed the query already, so no status is asked for. A
     // failed status query leaves the driver counted as not running; the result stays 0.
     SERVICE_STATUS status;

@@ -27,8 +27,8 @@ ResultCode QueryDriverStatus(const char* serviceName, DriverEntry* entry);
 
 // Turns a service's image path into the file that the system loads: from the drive letter on;
 // "\SystemRoot\..." and relative paths resolved against windowsDirectory. Returns 0, or
-// ERROR_FILENAME_EXCED_RANGE (out left empty) when the result does not fit in outSize - 1
-// characters. windowsDirectory is read only when ImagePathNeedsWindowsDirectory(raw).
+// ERROR_FILENAME_EXCED_RANGE (out left empty) when the result does not fit in outSize - 1 bytes
+// or has more than PATH_LIMIT UTF-16 units. windowsDirectory is read only when ImagePathNeedsWindowsDirectory(raw).
 ResultCode CleanImagePath(const char* raw, const char* windowsDirectory, char* out, size_t outSize);
 
 // Whether cleaning raw resolves it against the Windows directory ("\SystemRoot\..." in any

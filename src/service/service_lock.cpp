@@ -1,6 +1,5 @@
 #include "service/service_lock.h"
 
-#include "base/text.h"
 #include "service/service_name.h"
 
 namespace {
@@ -13,44 +12,42 @@ static_assert(sizeof kPrefix - 1 + LOCK_NAME_WHOLE + 1 == LOCK_NAME_BUFFER, "who
 
 HANDLE ServiceLock;
 
-void MakeServiceLockName(const char* serviceName, const unsigned char* leadBytes, char (&lockName)[LOCK_NAME_BUFFER]) {
-  char folded[MAX_SERVICE_NAME + 1];
-  size_t length = 0;
-  for (const unsigned char* c = reinterpret_cast<const unsigned char*>(serviceName); *c && length < MAX_SERVICE_NAME;
-       ++c) {
-    unsigned char byte = *c;
-    if (leadBytes[byte] && c[1]) {
-      folded[length++] = static_cast<char>(byte);
-      byte = *++c;  // the trail byte goes as it is
-    } else if (byte >= 'a' && byte <= 'z') {
-      byte = static_cast<unsigned char>(byte - 'a' + 'A');
-    }
-    if (length < MAX_SERVICE_NAME) folded[length++] = static_cast<char>(byte);
-  }
-  folded[length] = 0;
+ResultCode MakeServiceLockName(const char* serviceName, WCHAR (&lockName)[LOCK_NAME_BUFFER]) {
+  // A name is exact and at most MAX_SERVICE_NAME units, which the room holds. One that cannot be
+  // converted, or an empty one, has no lock of its own: a chain must never go on under another.
+  WCHAR folded[MAX_SERVICE_NAME + 1];
+  int length = MultiByteToWideChar(CP_ACP, 0, serviceName, -1, folded, MAX_SERVICE_NAME + 1) - 1;
+  if (length < 0) return GetLastError();
+  if (length == 0) return ERROR_INVALID_NAME;
+  CharUpperBuffW(folded, static_cast<DWORD>(length));
 
-  // Both forms fit by the static_asserts above.
-  size_t at = 0;
-  lockName[0] = 0;
-  AppendWhole(lockName, LOCK_NAME_BUFFER, at, kPrefix);
+  // The prefix is ASCII, so its units are its bytes; both forms fit by the static_assert. The
+  // digest's form ends its prefix in "#", which no whole name's form has there.
+  int at = 0;
+  for (; kPrefix[at]; ++at) lockName[at] = static_cast<WCHAR>(kPrefix[at]);
   if (length <= LOCK_NAME_WHOLE) {
-    AppendWhole(lockName, LOCK_NAME_BUFFER, at, folded);
-    return;
+    for (int i = 0; i < length; ++i) lockName[at + i] = folded[i];
+    lockName[at + length] = 0;
+    return 0;
   }
   lockName[at - 1] = '#';
-  // FNV-1a: names that differ, even in one byte, differ here but by an accident of 1 in 2^64.
+  // FNV-1a over the folded units: names that differ, even in one unit, differ here but by an
+  // accident of 1 in 2^64.
   unsigned long long digest = 0xcbf29ce484222325ULL;
-  for (size_t i = 0; i < length; ++i) digest = (digest ^ static_cast<unsigned char>(folded[i])) * 0x100000001b3ULL;
-  wsprintfA(lockName + at, "%08lx%08lx", static_cast<DWORD>(digest >> 32), static_cast<DWORD>(digest));
+  for (int i = 0; i < length; ++i) digest = (digest ^ folded[i]) * 0x100000001b3ULL;
+  for (int i = 15; i >= 0; --i, digest >>= 4) lockName[at + i] = static_cast<WCHAR>("0123456789abcdef"[digest & 15]);
+  lockName[at + 16] = 0;
+  return 0;
 }
 
 ResultCode TakeServiceLock(const char* serviceName) {
   if (ServiceLock) return 0;
-  char lockName[LOCK_NAME_BUFFER];
-  MakeServiceLockName(serviceName, OemLeadByteTable(), lockName);
+  WCHAR lockName[LOCK_NAME_BUFFER];
+  ResultCode named = MakeServiceLockName(serviceName, lockName);
+  if (named) return named;
   // Only the rights that waiting and releasing need: a lock that a run as SYSTEM made grants
   // administrators no more than these by its default security, so asking for all would fail.
-  HANDLE lock = CreateMutexExA(nullptr, lockName, 0, SYNCHRONIZE | MUTEX_MODIFY_STATE);
+  HANDLE lock = CreateMutexExW(nullptr, lockName, 0, SYNCHRONIZE | MUTEX_MODIFY_STATE);
   if (!lock) {
     // The name is taken by an object of another kind: no run of this program made it.
     ResultCode error = GetLastError();

@@ -6,20 +6,21 @@
 
 #include "base/result_code.h"
 
-// "Global\Tavrin." and the folded name, or "Global\Tavrin#" and a digest: at most 259 characters,
-// the platform's limit for an object name.
+// "Global\Tavrin." and the folded name, or "Global\Tavrin#" and a digest: at most 259 UTF-16
+// units, the platform's limit for an object name.
 enum { LOCK_NAME_BUFFER = 260 };
 // The folded name is used whole up to this length; a longer one is named by its digest.
 enum { LOCK_NAME_WHOLE = LOCK_NAME_BUFFER - 1 - 14 };
 // How long a run waits for another run of the same name to end its chain.
 enum : DWORD { SERVICE_LOCK_WAIT_MS = 60000 };
 
-// The lock's name for a service name of at most MAX_SERVICE_NAME characters. The Service Control
-// Manager ignores case in names, object names do not: letters are folded to upper case, in
-// characters of one byte only, since a trail byte (leadBytes, 256 entries) is no letter. A name
-// too long to stand whole is named by a 64-bit digest of its folded form, in a form of its own
-// that no whole name can take.
-void MakeServiceLockName(const char* serviceName, const unsigned char* leadBytes, char (&lockName)[LOCK_NAME_BUFFER]);
+// The lock's name for a service name of at most MAX_SERVICE_NAME UTF-16 units. The Service Control
+// Manager's entries are registry keys, which ignore case over all of Unicode, and object names do
+// not: the wide name is folded to upper case as the platform folds it. A name too long to stand
+// whole is named by a 64-bit digest of its folded form, in a form of its own that no whole name
+// can take. Returns 0, or the conversion's error (ERROR_INVALID_NAME for an empty name), when
+// there is no name to lock.
+ResultCode MakeServiceLockName(const char* serviceName, WCHAR (&lockName)[LOCK_NAME_BUFFER]);
 
 // Run-wide: the lock this run holds, or null. Set by TakeServiceLock, cleared by ReleaseServiceLock.
 extern HANDLE ServiceLock;

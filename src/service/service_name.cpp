@@ -2,6 +2,8 @@
 // lead bytes, so that a trail byte equal to '\\', '/' or '.' is never taken for a separator.
 #include "service/service_name.h"
 
+#include "base/text.h"
+
 // Run-wide: the OEM code page does not change while the program runs, so its lead bytes are read
 // once, on the first name derived, and kept for the rest of the run.
 static unsigned char OemLeadBytes[256];
@@ -12,7 +14,9 @@ const unsigned char* OemLeadByteTable() {
     OemLeadBytesRead = true;
     CPINFO info;
     // Without an answer every byte is a character of its own, as on a single-byte code page.
-    if (GetCPInfo(CP_OEMCP, &info)) {
+    // Under UTF-8 the texts are not in the OEM code page at all, and no byte of a character is
+    // a separator: a lead byte of the system's 932 would swallow the "." after a letter.
+    if (GetACP() != CP_UTF8 && GetCPInfo(CP_OEMCP, &info)) {
       // Pairs of range bounds, ended by a pair of zeros.
       for (int i = 0; i + 1 < MAX_LEADBYTES && (info.LeadByte[i] || info.LeadByte[i + 1]); i += 2)
         for (unsigned b = info.LeadByte[i]; b <= info.LeadByte[i + 1]; ++b)
@@ -45,22 +49,19 @@ ResultCode DeriveServiceNameWith(const char* path, char (&name)[PATH_BUFFER], co
   const unsigned char* end = dot ? dot : p;
 
   // Whole characters only: a lead byte without its trail byte at the end of the text is left out.
+  // The name is shorter than the path, so it fits the buffer; its limit counts UTF-16 units.
   size_t length = 0;
-  for (const unsigned char* c = start; c < end;) {
-    size_t size = 1;
+  for (const unsigned char* c = start; c < end && length < PATH_BUFFER - 2;) {
     if (leadBytes[*c]) {
       if (!c[1]) break;
-      size = 2;
+      name[length++] = static_cast<char>(*c++);
     }
-    if (length + size > MAX_SERVICE_NAME) {
-      name[0] = 0;
-      return ERROR_INVALID_NAME;
-    }
-    for (size_t i = 0; i < size; ++i) name[length++] = static_cast<char>(c[i]);
-    c += size;
+    name[length++] = static_cast<char>(*c++);
   }
   name[length] = 0;
-  return 0;
+  if (CheckText(name, MAX_SERVICE_NAME) == 0) return 0;
+  name[0] = 0;
+  return ERROR_INVALID_NAME;
 }
 
 ResultCode DeriveServiceName(const char* path, char (&name)[PATH_BUFFER]) {

@@ -6,8 +6,10 @@
 
 namespace {
 
-static_assert(sizeof kInstalledText - 3 + MAX_SERVICE_NAME + 1 <= CONFIRM_BUFFER, "installed text cut");
-static_assert(sizeof kRemovedText - 3 + MAX_SERVICE_NAME + 1 <= CONFIRM_BUFFER, "removed text cut");
+// A name's units take up to three bytes each.
+const size_t kLongestName = 3 * static_cast<size_t>(MAX_SERVICE_NAME);
+static_assert(sizeof kInstalledText - 3 + kLongestName + 1 <= CONFIRM_BUFFER, "installed text cut");
+static_assert(sizeof kRemovedText - 3 + kLongestName + 1 <= CONFIRM_BUFFER, "removed text cut");
 static_assert(DEBUG_LINE_PREFIX + CONFIRM_BUFFER <= DEBUG_LINE_BUFFER, "confirmation cut in the debugger line");
 
 // What makes a step part of a chain.

@@ -15,8 +15,9 @@ enum { CHAIN_STARTUP = 0 };
 // never goes on without the lock, nor registers or starts what it did not put in place.
 enum { CHAIN_CUT_SHORT = 1 };
 
-// A confirmation text holds a name of the longest length whole: 40 characters besides the name.
-enum { CONFIRM_BUFFER = 40 + MAX_SERVICE_NAME + 1 };
+// A confirmation text holds a name of the longest length whole, three bytes a unit: 40 bytes
+// besides the name.
+enum { CONFIRM_BUFFER = 40 + 3 * MAX_SERVICE_NAME + 1 };
 
 struct ChainOutcome {
   bool stopped;              // a failure stopped the chain: the dialog stays open for the user

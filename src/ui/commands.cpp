@@ -2,6 +2,8 @@
 
 #include <commdlg.h>
 
+#include <cstring>
+
 #include "base/desktop.h"
 #include "base/globals.h"
 #include "base/settings.h"
@@ -21,16 +23,18 @@ namespace {
 // loading it would be most of an unattended run's start-up. It is named by its full path in the
 // system directory, so no other directory can supply it. A DLL that cannot be loaded counts as
 // a failed open-file dialog.
-BOOL OpenFileDialog(OPENFILENAMEA* record) {
+BOOL OpenFileDialog(OPENFILENAMEW* record) {
   static const char kLibrary[] = "\\comdlg32.dll";
   char path[PATH_BUFFER];
-  size_t length = GetSystemDirectoryA(path, PATH_BUFFER);
-  if (length == 0 || length >= PATH_BUFFER || !AppendWhole(path, PATH_BUFFER, length, kLibrary)) return FALSE;
+  size_t length = 0;
+  if (ReadSystemDirectory(path) || (length = strlen(path), !AppendWhole(path, PATH_BUFFER, length, kLibrary)) ||
+      CheckText(path, PATH_LIMIT))
+    return FALSE;
   HMODULE library = LoadLibraryA(path);
   if (!library) return FALSE;
-  typedef BOOL(WINAPI * OpenFileName)(OPENFILENAMEA*);
+  typedef BOOL(WINAPI * OpenFileName)(OPENFILENAMEW*);
   OpenFileName open =
-      reinterpret_cast<OpenFileName>(reinterpret_cast<void*>(GetProcAddress(library, "GetOpenFileNameA")));
+      reinterpret_cast<OpenFileName>(reinterpret_cast<void*>(GetProcAddress(library, "GetOpenFileNameW")));
   BOOL chosen = open ? open(record) : FALSE;
   FreeLibrary(library);
   return chosen;
@@ -118,20 +122,27 @@ void ServiceStep(HWND dialog, WORD step) {
 }
 
 void Browse(HWND dialog) {
-  // The current path is the initial choice; one too long to be a path is no choice at all.
+  // The wide dialog: its choice is the file's own name, which the box then holds, and every
+  // command reads the box, refusing what the code page cannot carry. The current path is the
+  // initial choice; one refused as a path is no choice at all.
   if (ReadPathBox(dialog, DriverPath)) DriverPath[0] = 0;
-  OPENFILENAMEA record = {};
+  // A conversion that fails leaves an empty text: no initial choice, no filter.
+  WCHAR file[PATH_WIDE];
+  WCHAR filter[sizeof kDriverFilter];
+  if (!MultiByteToWideChar(CP_ACP, 0, DriverPath, -1, file, PATH_WIDE)) file[0] = 0;
+  if (!MultiByteToWideChar(CP_ACP, 0, kDriverFilter, sizeof kDriverFilter, filter, sizeof kDriverFilter))
+    filter[0] = filter[1] = 0;
+  OPENFILENAMEW record = {};
   // 76 bytes in the 32-bit build; the 64-bit build needs the same version at its own size.
-  record.lStructSize = OPENFILENAME_SIZE_VERSION_400A;
+  record.lStructSize = OPENFILENAME_SIZE_VERSION_400W;
   record.hwndOwner = dialog;
-  record.lpstrFilter = kDriverFilter;
+  record.lpstrFilter = filter;
   record.nFilterIndex = 1;
-  record.lpstrFile = DriverPath;
-  record.nMaxFile = PATH_BUFFER;
+  record.lpstrFile = file;
+  record.nMaxFile = PATH_LIMIT + 1;  // a longer choice fails the dialog
   record.Flags = OFN_FILEMUSTEXIST;
-  // Cancelled or failed: whatever is left in DriverPath goes, since every command reads the box.
   if (!OpenFileDialog(&record)) return;
-  SetDlgItemTextA(dialog, IDC_PATH, DriverPath);
+  SetDlgItemTextW(dialog, IDC_PATH, file);
   ShowDriverStatus(dialog);
 }
 

@@ -28,9 +28,8 @@ ResultCode FindMoveDestination(const char* name, const DriverEntry& entry, Resul
   if (place == MOVE_REFUSED) return refusal;
   char systemDirectory[PATH_BUFFER] = "";
   if (place == MOVE_INTO_DRIVERS) {
-    UINT length = GetSystemDirectoryA(systemDirectory, PATH_BUFFER);
-    if (length == 0) return GetLastError();
-    if (length >= PATH_BUFFER) return ERROR_FILENAME_EXCED_RANGE;
+    ResultCode code = ReadSystemDirectory(systemDirectory);
+    if (code) return code;
   }
   const char* image = place == MOVE_OVER_IMAGE ? entry.imagePath : "";
   return MakeMoveDestination(image, systemDirectory, name, destination) ? 0 : ERROR_FILENAME_EXCED_RANGE;
@@ -80,8 +79,12 @@ bool MakeMoveDestination(const char* imagePath, const char* systemDirectory, con
                   : AppendWhole(out, PATH_BUFFER, length, systemDirectory) &&
                         AppendWhole(out, PATH_BUFFER, length, "\\drivers\\") &&
                         AppendWhole(out, PATH_BUFFER, length, name) && AppendWhole(out, PATH_BUFFER, length, ".sys");
-  if (!fits) out[0] = 0;
-  return fits;
+  // The pieces are exact; the whole is counted in units.
+  if (!fits || CheckText(out, PATH_LIMIT)) {
+    out[0] = 0;
+    return false;
+  }
+  return true;
 }
 
 ResultCode MoveDriverFile(HWND dialog, const char* name, const DriverEntry& entry, ResultCode status) {

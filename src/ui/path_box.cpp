@@ -5,13 +5,14 @@
 #include "service/service_name.h"
 
 ResultCode ReadPathBox(HWND dialog, char (&path)[PATH_BUFFER]) {
-  // Two bytes more than a path may have: the platform cuts the text to fit, on a double-byte
-  // code page before a pair that would not fit, so a cut answer can be one byte short of the
-  // buffer. Only an answer of a whole buffer's length or more is a text too long.
-  char probe[PATH_BUFFER + 2];
-  UINT length = GetDlgItemTextA(dialog, IDC_PATH, probe, sizeof probe);
-  if (length >= PATH_BUFFER) return ERROR_FILENAME_EXCED_RANGE;
-  probe[length] = 0;
+  // The wide text is the box's own: counted in units, and its 8-bit form used only when exact.
+  // One unit more than a path may have, so that a cut answer is too long by its length.
+  WCHAR wide[PATH_WIDE];
+  UINT length = GetDlgItemTextW(dialog, IDC_PATH, wide, PATH_WIDE);
+  wide[length < PATH_WIDE ? length : PATH_WIDE - 1] = 0;
+  char probe[PATH_BUFFER];
+  ResultCode refused = NarrowPath(wide, probe);
+  if (refused) return refused;
   CopyWhole(path, PATH_BUFFER, probe);
   return 0;
 }

@@ -8,7 +8,8 @@
 #include "base/result_code.h"
 
 // Reads the path box into path (DriverPath). A text longer than 259 characters is refused with
-// ERROR_FILENAME_EXCED_RANGE and path keeps what it held: a cut path names another file.
+// ERROR_FILENAME_EXCED_RANGE, one that the code page cannot carry exactly with
+// ERROR_NO_UNICODE_TRANSLATION, and path keeps what it held: either would name another file.
 ResultCode ReadPathBox(HWND dialog, char (&path)[PATH_BUFFER]);
 
 // Reads the path box into path (DriverPath) and derives the service name from it. Returns 0, the

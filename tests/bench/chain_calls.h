@@ -16,10 +16,10 @@ inline void Query(SC_HANDLE scm, const char* name) {
   SC_HANDLE s = OpenServiceA(scm, name, SERVICE_ALL_ACCESS);
   if (!s) return;
   // Tavrin's buffer, taken as Tavrin takes it.
-  HLOCAL buffer = LocalAlloc(LMEM_ZEROINIT, 4096);
+  HLOCAL buffer = LocalAlloc(LMEM_ZEROINIT, 8192);
   DWORD needed;
   SERVICE_STATUS status;
-  if (buffer && QueryServiceConfigA(s, static_cast<QUERY_SERVICE_CONFIGA*>(buffer), 4096, &needed))
+  if (buffer && QueryServiceConfigW(s, static_cast<QUERY_SERVICE_CONFIGW*>(buffer), 4096, &needed))
     QueryServiceStatus(s, &status);
   LocalFree(buffer);
   CloseServiceHandle(s);

@@ -735,3 +735,100 @@ std::vector<std::string> DebugLines(const Run& run) {
 }
 
 }  // namespace e2e
+
+// ---- Texts in any language
+
+namespace e2e {
+
+std::wstring Wide(const std::string& utf8) {
+  int n = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
+  std::wstring wide(n > 0 ? n : 1, L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, &wide[0], n);
+  wide.resize(n > 0 ? n - 1 : 0);
+  return wide;
+}
+
+std::string Utf8(const std::wstring& wide) {
+  int n = WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
+  std::string utf8(n > 0 ? n : 1, '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, &utf8[0], n, nullptr, nullptr);
+  utf8.resize(n > 0 ? n - 1 : 0);
+  return utf8;
+}
+
+std::string ReadFileBytes(const std::string& path) {
+  std::string bytes;
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return bytes;
+  char buffer[4096];
+  DWORD read = 0;
+  while (ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read) bytes.append(buffer, read);
+  CloseHandle(file);
+  return bytes;
+}
+
+void WriteFileBytes(const std::string& path, const std::string& bytes) {
+  SetLastError(0xdeadbeef);
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  DWORD error = GetLastError();
+  REQUIRE(file != INVALID_HANDLE_VALUE, "creating %s failed with %lu", path.c_str(), error);
+  DWORD written = 0;
+  BOOL done = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  error = GetLastError();
+  CloseHandle(file);
+  REQUIRE(done && written == bytes.size(), "writing %s failed with %lu", path.c_str(), error);
+}
+
+ProgramCopy PrepareLegacyCopy() {
+  ProgramCopy copy = PrepareCopy();
+  std::string image = ReadFileBytes(copy.exe);
+  static const char kOpen[] = "<activeCodePage ", kClose[] = "</activeCodePage>";
+  size_t start = image.find(kOpen);
+  size_t end = start == std::string::npos ? start : image.find(kClose, start);
+  REQUIRE(end != std::string::npos, "%s has no activeCodePage element", copy.exe.c_str());
+  image.replace(start, end + sizeof kClose - 1 - start, end + sizeof kClose - 1 - start, ' ');
+  WriteFileBytes(copy.exe, image);
+  return copy;
+}
+
+RunPtr StartProgramUtf8(const std::string& exe, const std::string& args) {
+  RunPtr run = std::make_shared<Run>();
+  run->commandLine = "\"" + exe + "\"" + (args.empty() ? "" : " " + args);
+  std::wstring line = Wide(run->commandLine), file = Wide(exe), dir = Wide(exe.substr(0, exe.find_last_of('\\')));
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  DWORD error = RetryOnceOnInternalError([&]() -> DWORD {
+    SetLastError(0xdeadbeef);
+    return CreateProcessW(file.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &startup,
+                          &run->process)
+               ? 0
+               : GetLastError();
+  });
+  if (error) Abort(__FILE__, __LINE__, Format("starting %s failed with %lu", run->commandLine.c_str(), error));
+  return run;
+}
+
+std::string ReadControlUtf8(HWND dialog, int id) {
+  REQUIRE(dialog && IsWindow(dialog), "reading control %d: the window has gone", id);
+  HWND control = GetDlgItem(dialog, id);
+  REQUIRE(control, "the window has no control %d", id);
+  wchar_t buffer[TEXT_BUFFER] = L"";
+  DWORD_PTR result = 0;
+  bool answered = SendMessageTimeoutW(control, WM_GETTEXT, TEXT_BUFFER, reinterpret_cast<LPARAM>(buffer), SMTO_NORMAL,
+                                      DEFAULT_WAIT_MS, &result) != 0;
+  REQUIRE(answered, "control %d did not give its text", id);
+  return Utf8(std::wstring(buffer, result < TEXT_BUFFER ? result : TEXT_BUFFER - 1));
+}
+
+void TypeTextUtf8(HWND dialog, int id, const std::string& text) {
+  REQUIRE(dialog && IsWindow(dialog), "typing into control %d: the window has gone", id);
+  HWND control = GetDlgItem(dialog, id);
+  REQUIRE(control, "the window has no control %d", id);
+  std::wstring wide = Wide(text);
+  DWORD_PTR ignored = 0;
+  REQUIRE(SendMessageTimeoutW(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wide.c_str()), SMTO_NORMAL,
+                              DEFAULT_WAIT_MS, &ignored),
+          "typing into control %d: no answer", id);
+}
+
+}  // namespace e2e

@@ -185,3 +185,29 @@ HWND WaitWindowCaptioned(const Run& run, const char* caption, DWORD ms = DEFAULT
 void PressKey(HWND dialog, int id, UINT key);
 
 }  // namespace e2e
+
+// ---- Texts in any language
+namespace e2e {
+
+// UTF-8 and the wide form, for the texts that the probe's own code page cannot hold.
+std::wstring Wide(const std::string& utf8);
+std::string Utf8(const std::wstring& wide);
+
+// The copy as PrepareCopy makes it, with the manifest's activeCodePage element blanked by spaces
+// (the same length, still valid XML): that copy runs in the system's code page, as every copy
+// does on Windows before 10 1903.
+ProgramCopy PrepareLegacyCopy();
+
+// Starts exe with a command tail in UTF-8, passed whole through CreateProcessW (CreateProcessA
+// would hand it over in the probe's code page).
+RunPtr StartProgramUtf8(const std::string& exe, const std::string& args);
+
+// A control's text, and typing into one, in UTF-8 through the wide messages.
+std::string ReadControlUtf8(HWND dialog, int id);
+void TypeTextUtf8(HWND dialog, int id, const std::string& text);
+
+// A file's bytes as they are, and a file written with exactly these bytes.
+std::string ReadFileBytes(const std::string& path);
+void WriteFileBytes(const std::string& path, const std::string& bytes);
+
+}  // namespace e2e

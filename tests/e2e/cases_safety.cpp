@@ -159,7 +159,7 @@ E2E_CASE("safety/stored_line_of_5000_characters_is_refused") {
   WriteSetting(copy.ini, "AutoRun", "runonce", line.c_str());
   RunPtr run = StartProgram(copy.exe, "");
   HWND box = WaitBox(*run);
-  EXPECT_STR(BoxText(box), kPathTooLong, "box text");
+  EXPECT_STR(BoxText(box), kStoredLineTooLong, "box text");
   EXPECT(BoxIcon(box) == BoxIconKind::Error, "icon is %s", IconName(BoxIcon(box)));
   EXPECT(!FindDialog(*run), "a dialog exists");
   DismissBox(box);

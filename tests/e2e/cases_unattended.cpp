@@ -9,6 +9,7 @@
 
 #include "actions.h"
 #include "opening.h"
+#include "program_texts.h"
 #include "resource.h"
 #include "service_db.h"
 #include "suite.h"
@@ -49,7 +50,7 @@ const UnseenRow kUnseenRows[] = {
      {"Stop '%s': Driver (or service) is not installed", "Remove '%s': Driver (or service) is not installed"}},
     {"interactive_start", Driver::Installed, "", Runonce::Kept, {"no /i or /u: nobody can see the desktop: the run ends without waiting"}},
     {"usage", Driver::None, "/?", Runonce::Kept, {"Usage: TAVRIN [options] [driver filename]"}},
-    {"stored_line_too_long", Driver::None, "%", Runonce::Kept, {"Driver path is too long (at most 259 characters)"}},
+    {"stored_line_too_long", Driver::None, "%", Runonce::Kept, {kStoredLineTooLong}},
 };
 // clang-format on
 

@@ -71,8 +71,8 @@ Outcome Expected(const std::string& line, const std::string& directory, std::str
     std::string path = relative ? directory + "\\" + token : token;
     // The stand-in answers 0 for an empty directory, as the platform does for a failed lookup,
     // and the size it needs for one that does not fit in 260 bytes.
-    bool noDirectory = relative && (directory.empty() || directory.size() > PATH_BUFFER - 1);
-    if (token.size() > PATH_BUFFER - 1 || noDirectory || path.size() > PATH_BUFFER - 1) {
+    bool noDirectory = relative && (directory.empty() || directory.size() > PATH_LIMIT);
+    if (token.size() > PATH_LIMIT || noDirectory || path.size() > PATH_LIMIT) {
       e.result = 0;
       e.boxes.push_back(kPathTooLongText);
       *before = e.path;
@@ -85,7 +85,8 @@ Outcome Expected(const std::string& line, const std::string& directory, std::str
 
 Outcome Parse(const fuzz::Text& line, const std::string& directory) {
   fake::Reset();
-  fake::system.currentDirectory = directory;
+  fake::UseCodePage1252();  // every byte one character of one unit: the limits in units are in bytes
+  fake::system.currentDirectory = fake::Truth(directory.c_str());
   memset(DriverPath, 0xA5, sizeof DriverPath);
   DriverPath[0] = 0;  // empty, as at process start
 

@@ -64,10 +64,11 @@ struct Queried {
 
 Queried Query(const std::string& raw, const std::string& directory) {
   fake::Reset();
-  fake::AddService("drv", raw);
-  fake::system.windowsDirectory = directory;
+  fake::UseCodePage1252();  // every byte one character of one unit: the limits in units are in bytes
+  fake::AddService("drv", fake::Truth(raw.c_str()));
+  fake::system.windowsDirectory = fake::Truth(directory.c_str());
   // The platform never answers 0 without a reason; the stand-in answers 0 for an empty directory.
-  if (directory.empty()) fake::FailNext("GetSystemWindowsDirectoryA", ERROR_PATH_NOT_FOUND);
+  if (directory.empty()) fake::FailNext("GetSystemWindowsDirectoryW", ERROR_PATH_NOT_FOUND);
   ScmHandle = OpenSCManagerA(NULL, NULL, SC_MANAGER_ALL_ACCESS);
   // On the heap, with the image path its last member, so a write past it is caught.
   std::unique_ptr<DriverEntry> entry(new DriverEntry);
@@ -79,7 +80,7 @@ Queried Query(const std::string& raw, const std::string& directory) {
   q.path.assign(entry->imagePath, length);
   q.askedDirectory = false;
   for (const fake::PlatformCall& call : fake::platformCalls)
-    if (call.function == "GetSystemWindowsDirectoryA") q.askedDirectory = true;
+    if (call.function == "GetSystemWindowsDirectoryW") q.askedDirectory = true;
   FUZZ_CHECK(fake::OpenServiceHandleCount() == 0 && fake::LiveAllocations() == 0);
   CloseServiceHandle(ScmHandle);
   ScmHandle = NULL;
@@ -99,11 +100,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // The query asks for the directory with a buffer of 260 and refuses an answer of 0 or one that
   // does not fit, so the cleaning itself only ever sees a directory of 1 to 259 characters.
-  bool directoryWhole = !directoryText.empty() && directoryText.size() <= PATH_BUFFER - 1;
+  bool directoryWhole = !directoryText.empty() && directoryText.size() <= PATH_LIMIT;
   if (directoryWhole) {
     fuzz::Text directory(directoryText);
     Cleaned cleaned = Clean(raw, directory.get());
-    if (whole.size() <= PATH_BUFFER - 1)
+    if (whole.size() <= PATH_LIMIT)
       FUZZ_CHECK(cleaned.code == 0 && cleaned.path == whole);
     else
       FUZZ_CHECK(cleaned.code == ERROR_FILENAME_EXCED_RANGE && cleaned.path.empty());
@@ -118,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(queried.askedDirectory == needsDirectory);
   if (needsDirectory && directoryText.empty())
     FUZZ_CHECK(queried.code == ERROR_PATH_NOT_FOUND && queried.path.empty());
-  else if ((needsDirectory && !directoryWhole) || whole.size() > PATH_BUFFER - 1)
+  else if ((needsDirectory && !directoryWhole) || whole.size() > PATH_LIMIT)
     FUZZ_CHECK(queried.code == ERROR_FILENAME_EXCED_RANGE && queried.path.empty());
   else
     FUZZ_CHECK(queried.code == 0 && queried.path == whole);

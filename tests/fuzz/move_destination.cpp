@@ -99,10 +99,11 @@ INT_PTR CALLBACK MoveAtStartup(HWND dialog, UINT message, WPARAM, LPARAM param) 
 Moved Move(const std::string& driverPath, const std::string& directory, const fuzz::Text& name,
            const DriverEntry& entry, ResultCode status) {
   fake::Reset();
-  fake::system.systemDirectory = directory;
+  fake::UseCodePage1252();  // every byte one character of one unit: the limits in units are in bytes
+  fake::system.systemDirectory = fake::Truth(directory.c_str());
   // The platform never answers 0 without a reason; the stand-in answers 0 for an empty directory.
-  if (directory.empty()) fake::FailNext("GetSystemDirectoryA", ERROR_PATH_NOT_FOUND);
-  fake::files.contents[driverPath] = "driver";
+  if (directory.empty()) fake::FailNext("GetSystemDirectoryW", ERROR_PATH_NOT_FOUND);
+  fake::files.contents[fake::Truth(driverPath.c_str())] = "driver";
   memset(DriverPath, 0xA5, sizeof DriverPath);
   CopyWhole(DriverPath, PATH_BUFFER, driverPath.c_str());
   RunMode = RunModeFlags();
@@ -135,19 +136,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string& driverPath = texts[3];
   // What the move is handed: a cleaned image path of at most 259 characters, a name of 1 to 255
   // (the platform knows no entry without a name), a driver path of at most 259.
-  if (image.size() > PATH_BUFFER - 1 || serviceName.empty() || serviceName.size() > 255 ||
-      driverPath.size() > PATH_BUFFER - 1)
+  if (image.size() > PATH_LIMIT || serviceName.empty() || serviceName.size() > 255 || driverPath.size() > PATH_LIMIT)
     return 0;
   fuzz::Text imagePath(image), name(serviceName);
 
   // The destination rule alone, for a system directory that the platform gave in full.
-  bool directoryWhole = !directory.empty() && directory.size() <= PATH_BUFFER - 1;
+  bool directoryWhole = !directory.empty() && directory.size() <= PATH_LIMIT;
   std::string intoDrivers = directory + "\\drivers\\" + serviceName + ".sys";
   if (directoryWhole) {
     fuzz::Text systemDirectory(directory);
     std::string whole = !image.empty() ? image : intoDrivers;
     Destination d = Make(imagePath, systemDirectory, name);
-    if (whole.size() <= PATH_BUFFER - 1)
+    if (whole.size() <= PATH_LIMIT)
       FUZZ_CHECK(d.made && d.path == whole);
     else
       FUZZ_CHECK(!d.made && d.path.empty());
@@ -184,7 +184,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Only the drivers directory needs the lookup: an image path may read like intoDrivers.
   if (place == MOVE_INTO_DRIVERS && !directoryWhole)
     expectedCode = directory.empty() ? ERROR_PATH_NOT_FOUND : ERROR_FILENAME_EXCED_RANGE;
-  else if (place != MOVE_REFUSED && destination.size() > PATH_BUFFER - 1)
+  else if (place != MOVE_REFUSED && destination.size() > PATH_LIMIT)
     expectedCode = ERROR_FILENAME_EXCED_RANGE;
 
   Moved moved = Move(driverPath, directory, name, *entry, status);

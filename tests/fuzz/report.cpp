@@ -42,6 +42,7 @@ std::string WholeReport(WORD command, DWORD code, const std::string& name, bool 
   if (!text.empty()) text += ": ";
   // A refused path reads as the command line's refusal, not as a catalogue text.
   if (code == ERROR_FILENAME_EXCED_RANGE) return text + kPathTooLongText;
+  if (code == ERROR_NO_UNICODE_TRANSLATION) return text + kPathNotExactText;
   if (const char* message = fake::CatalogueText(code)) return text + message;
   char hex[16];
   snprintf(hex, sizeof hex, " (%x)", static_cast<unsigned>(code));

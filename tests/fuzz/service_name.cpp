@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/globals.h"
+#include "fake.h"
 #include "fuzz_support.h"
 #include "service/service_name.h"
 
@@ -86,11 +87,13 @@ Derived Derive(const fuzz::Text& path, const unsigned char* table) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // Every byte one character of one unit: the limits in units are in bytes.
+  fake::system.codePage = 1252;
   std::unique_ptr<unsigned char[]> table(new unsigned char[256]);
   size_t used = ChooseLeadBytes(data, size, table.get());
   std::string text = fuzz::SplitTexts(data + used, size - used, 1)[0];
   // The path comes from the path box or DriverPath: at most 259 characters.
-  if (text.size() > PATH_BUFFER - 1) text.resize(PATH_BUFFER - 1);
+  if (text.size() > PATH_LIMIT) text.resize(PATH_LIMIT);
   fuzz::Text path(text);
 
   Derived derived = Derive(path, table.get());

@@ -5,6 +5,7 @@
 
 #include "base/globals.h"
 #include "base/settings.h"
+#include "fake.h"
 #include "fuzz_support.h"
 
 namespace {
@@ -26,6 +27,8 @@ SettingsPathResult Make(const fuzz::Text& modulePath) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // Every byte one character of one unit: the limits in units are in bytes.
+  fake::system.codePage = 1252;
   std::string text = fuzz::SplitTexts(data, size, 1)[0];
   fuzz::Text modulePath(text);
 
@@ -33,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string whole = text.substr(0, dot == std::string::npos ? text.size() : dot) + ".ini";
 
   SettingsPathResult r = Make(modulePath);
-  if (whole.size() <= PATH_BUFFER - 1)
+  if (whole.size() <= PATH_LIMIT)
     FUZZ_CHECK(r.made && r.path == whole);
   else
     FUZZ_CHECK(!r.made && r.path.empty());

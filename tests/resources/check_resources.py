@@ -109,6 +109,8 @@ STRING_VALUES = {
 EARLIEST_BUILD = 1577836800  # 2020-01-01
 
 ASM_V1, ASM_V2 = "{urn:schemas-microsoft-com:asm.v1}", "{urn:schemas-microsoft-com:asm.v2}"
+ASM_V3 = "{urn:schemas-microsoft-com:asm.v3}"
+WINDOWS_SETTINGS_2019 = "{http://schemas.microsoft.com/SMI/2019/WindowsSettings}"
 XML_DECLARATION = '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>'
 
 # Per architecture: PE machine, optional header magic, the manifest's own architecture and the
@@ -391,6 +393,12 @@ def check_manifest(c, arch, data):
     if level is not None:
         c.equal(f"{arch}: manifest requestedExecutionLevel", level.attrib,
                 {"level": "requireAdministrator", "uiAccess": "false"})
+    # UTF-8 as the process code page (read from Windows 10 1903 on), so that the 8-bit calls
+    # carry every character; a copy with the element blanked runs as older Windows would.
+    code_page = one(root, f"{ASM_V3}application/{ASM_V3}windowsSettings/{WINDOWS_SETTINGS_2019}activeCodePage",
+                    "activeCodePage (namespace SMI/2019/WindowsSettings)")
+    if code_page is not None:
+        c.equal(f"{arch}: manifest activeCodePage", (code_page.text, code_page.attrib), ("UTF-8", {}))
 
 
 def check_strings(c, arch, tree):

@@ -115,9 +115,9 @@ TEST_F(CommandLine, DriveRootGivesTwoBackslashesAsItComes) {
 
 TEST_F(CommandLine, AsksForTheCurrentDirectoryOnlyForRelativePaths) {
   ParseCommandLine("/i C:\\a.sys \\b.sys");
-  EXPECT_FALSE(fake::Called("GetCurrentDirectoryA"));
+  EXPECT_FALSE(fake::Called("GetCurrentDirectoryW"));
   ParseCommandLine("b.sys");
-  EXPECT_TRUE(fake::Called("GetCurrentDirectoryA"));
+  EXPECT_TRUE(fake::Called("GetCurrentDirectoryW"));
 }
 
 TEST_F(CommandLine, EachParseStartsFromNoSwitches) {

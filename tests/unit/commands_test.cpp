@@ -233,13 +233,13 @@ TEST_F(Commands, BrowseFillsTheOpenFileRecordExactly) {
   User({[] { fake::TypePath(kOther); }, [] { fake::Click(IDC_BROWSE); }, fake::PressEscape});
   Run();
   ASSERT_EQ(1, fake::openFile.calls);
-  const OPENFILENAMEA& r = fake::openFile.record;
-  EXPECT_EQ(static_cast<DWORD>(OPENFILENAME_SIZE_VERSION_400A), r.lStructSize);
+  const OPENFILENAMEW& r = fake::openFile.record;
+  EXPECT_EQ(static_cast<DWORD>(OPENFILENAME_SIZE_VERSION_400W), r.lStructSize);
   EXPECT_NE(nullptr, r.hwndOwner);
   EXPECT_EQ("Kernel drivers (*.sys)|*.sys|All files (*.*)|*.*||", fake::openFile.filter);
   EXPECT_EQ(1u, r.nFilterIndex);
-  EXPECT_EQ(DriverPath, r.lpstrFile);
-  EXPECT_EQ(260u, r.nMaxFile);
+  EXPECT_NE(nullptr, r.lpstrFile);
+  EXPECT_EQ(260u, r.nMaxFile) << "units, terminator included";
   EXPECT_EQ(static_cast<DWORD>(OFN_FILEMUSTEXIST), r.Flags);
   EXPECT_EQ(kOther, fake::openFile.initialFile) << "the box's path is the initial choice";
   // Everything else zero.
@@ -317,12 +317,12 @@ TEST_F(Commands, BrowseWithoutAFileDialogChangesNothing) {
     std::string systemDirectory;
     bool loads;  // LoadLibraryA is tried
   } const cases[] = {
-      {"system directory unreadable", "GetSystemDirectoryA", "C:\\windows\\system32", false},
+      {"system directory unreadable", "GetSystemDirectoryW", "C:\\windows\\system32", false},
       {"system directory of 260 characters", nullptr, "C:\\" + std::string(257, 's'), false},
       {"system directory of 259 characters: the DLL's path does not fit", nullptr, "C:\\" + std::string(256, 's'),
        false},
       {"library not loaded", "LoadLibraryA", "C:\\windows\\system32", true},
-      {"no GetOpenFileNameA in it", "GetProcAddress", "C:\\windows\\system32", true},
+      {"no GetOpenFileNameW in it", "GetProcAddress", "C:\\windows\\system32", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -90,7 +90,7 @@ TEST_F(DriverQuery, ReadsStartTypeRunningStateAndImagePathWithOneConfigurationQu
   EXPECT_EQ(static_cast<DWORD>(SERVICE_AUTO_START), entry.startType);
   EXPECT_EQ(1u, entry.running);
   EXPECT_STREQ(kPath, entry.imagePath);
-  EXPECT_EQ(Calls({"OpenServiceA mydrv 0xf01ff", "LocalAlloc 0x40 4096", "QueryServiceConfigA mydrv 4096",
+  EXPECT_EQ(Calls({"OpenServiceA mydrv 0xf01ff", "LocalAlloc 0x40 8192", "QueryServiceConfigW mydrv 4096",
                    "QueryServiceStatus mydrv", "LocalFree", "CloseServiceHandle mydrv"}),
             fake::calls);
 }
@@ -114,10 +114,10 @@ TEST_F(DriverQuery, AsksForTheWindowsDirectoryOnlyForPathsResolvedAgainstIt) {
     fake::AddService(kName, c.raw);
     EXPECT_EQ(0u, Query());
     EXPECT_STREQ(c.cleaned, entry.imagePath);
-    int asked = fake::CallIndex("GetSystemWindowsDirectoryA");
+    int asked = fake::CallIndex("GetSystemWindowsDirectoryW");
     EXPECT_EQ(c.asks, asked >= 0);
     if (c.asks) {
-      EXPECT_GT(asked, fake::CallIndex("QueryServiceConfigA"));
+      EXPECT_GT(asked, fake::CallIndex("QueryServiceConfigW"));
       EXPECT_LT(asked, fake::CallIndex("LocalFree"));
     }
   }
@@ -139,7 +139,7 @@ TEST_F(DriverQuery, FailureLeavesNothingHalfReadAndNothingOpen) {
        ERROR_NOT_ENOUGH_MEMORY},
       {"configuration over 4096 bytes", [] { fake::FindService(kName)->imagePath = "C:\\" + Repeat('a', 4090); }, kName,
        ERROR_INSUFFICIENT_BUFFER},
-      {"configuration refused", [] { fake::FailNext("QueryServiceConfigA", ERROR_ACCESS_DENIED); }, kName,
+      {"configuration refused", [] { fake::FailNext("QueryServiceConfigW", ERROR_ACCESS_DENIED); }, kName,
        ERROR_ACCESS_DENIED},
       {"image path too long once cleaned", [] { fake::FindService(kName)->imagePath = "C:\\" + Repeat('a', 300); },
        kName, ERROR_FILENAME_EXCED_RANGE},

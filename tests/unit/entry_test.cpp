@@ -155,7 +155,7 @@ TEST_F(Entry, StoredLineThatDoesNotFitIsRefused) {
     EXPECT_EQ(c.refused ? 0 : 1, fake::dialogRuns);
     if (c.refused) {
       ASSERT_EQ(1u, fake::boxes.size());
-      EXPECT_EQ("Driver path is too long (at most 259 characters)", fake::boxes[0].text);
+      EXPECT_EQ(kStoredLineTooLong, fake::boxes[0].text);
       EXPECT_EQ("", std::string(DriverPath)) << "nothing of the line was taken";
       EXPECT_EQ(c.line, fake::ProfileValue(kIni, "AutoRun", c.key)) << "the line stays";
     } else {

@@ -35,7 +35,7 @@ void HandleOpenElsewhere() {
   fake::services.at("mydrv").openHandles = 1;
 }
 void LockHeld() { fake::mutexes["Global\\Tavrin.MYDRV"].other = fake::Mutex::KEEPS; }
-void LockNameTaken() { fake::FailNext("CreateMutexExA", ERROR_INVALID_HANDLE); }
+void LockNameTaken() { fake::FailNext("CreateMutexExW", ERROR_INVALID_HANDLE); }
 void Unseen() { fake::system.stationFlags = 0; }
 void UnseenStartFails() {
   Unseen();
@@ -116,8 +116,11 @@ TEST_F(ExitCode, IsTheOutcomeUnderTheSwitchAndZeroWithout) {
 // switches ahead of the cut; a token that the cut may have shortened says nothing.
 TEST_F(ExitCode, RefusedStoredLineAsksByTheSwitchesAheadOfTheCut) {
   const std::string kPath = "C:\\" + std::string(300, 'a') + ".sys";
-  std::string filler;  // 258 characters of whole switches
-  for (int i = 0; i < 86; ++i) filler += "/s ";
+  // Whole switches up to two characters before the end of what the refusal reads back (one byte
+  // short of a path buffer and two more), so that a "/e" after them is the last thing read.
+  std::string filler;
+  while (filler.size() + 2 < PATH_BUFFER + 1) filler += "/s ";
+  filler.resize(PATH_BUFFER + 1 - 2, ' ');
   struct {
     const char* what;
     std::string line;
@@ -125,8 +128,8 @@ TEST_F(ExitCode, RefusedStoredLineAsksByTheSwitchesAheadOfTheCut) {
   } const cases[] = {
       {"ahead of the path", "/i /e /s " + kPath, ERROR_FILENAME_EXCED_RANGE},
       {"beyond the cut", "/i /s " + kPath + " /e", 0},
-      {"ends just before the cut", filler.substr(0, 252) + "/e /i " + kPath, ERROR_FILENAME_EXCED_RANGE},
-      {"the cut right after it: \"/ex\" may have followed", filler + " /e /i " + kPath, 0},
+      {"ends just before the cut", filler.substr(0, filler.size() - 6) + "/e /i " + kPath, ERROR_FILENAME_EXCED_RANGE},
+      {"the cut right after it: \"/ex\" may have followed", filler + "/e /i " + kPath, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -314,6 +314,9 @@ bool StationFoundUnseen(const Swept& s) {
   return s.unseen &&
          (s.call().function == "GetProcessWindowStation" || s.call().function == "GetUserObjectInformationA");
 }
+// The entry, before the dialog: the module path's conversion comes before the first settings read.
+bool InEntry(const Swept& s) { return s.call().handling == fake::kNoMessage; }
+bool ModulePathConversion(const Swept& s) { return InEntry(s) && !s.After("GetPrivateProfileStringA"); }
 bool NotInInstall(const Swept& s) { return s.call().handling != IDC_INSTALL; }
 bool InInstall(const Swept& s) { return s.call().handling == IDC_INSTALL; }
 bool ClearingTheWay(const Swept& s) { return InInstall(s) && s.Before("CreateServiceA"); }
@@ -325,20 +328,26 @@ bool AfterRemoval(const Swept& s) { return s.call().handling == IDC_REMOVE && s.
 bool OpeningTheFileDialog(const Swept& s) { return s.call().handling == IDC_BROWSE && s.Before("FreeLibrary"); }
 // A chain that cannot take its lock ends with its first step, as after a failure of its last.
 bool TakingTheLock(const fake::PlatformCall& call) {
-  return call.function == "CreateMutexExA" || call.function == "WaitForSingleObject";
+  return call.function == "CreateMutexExW" || call.function == "WaitForSingleObject";
 }
 // Whatever keeps a chain from its lock at start-up: the lock itself, and the path box that names
-// the driver, set and read on the way to it.
+// the driver, set, read and converted on the way to it.
 bool LockNotTaken(const Swept& s) {
   const fake::PlatformCall& call = s.call();
-  bool pathBox = call.function == "GetDlgItemTextA" || StartsWith(call.detail, "SetDlgItemTextA 3001");
-  return TakingTheLock(call) || (call.handling == fake::kInitDialog && pathBox && s.Before("CreateMutexExA"));
+  bool pathBox = call.function == "GetDlgItemTextW" || StartsWith(call.detail, "SetDlgItemTextA 3001") ||
+                 call.function == "WideCharToMultiByte" || call.function == "MultiByteToWideChar";
+  return TakingTheLock(call) || (call.handling == fake::kInitDialog && pathBox && s.Before("CreateMutexExW"));
 }
+// The conversion of the service name into the lock's: it fails the lock, reported as such.
+bool NamingTheLock(const Swept& s) {
+  return s.index + 1 < s.calls.size() && s.calls[s.index + 1].function == "CharUpperBuffW";
+}
+bool NotNamingTheLock(const Swept& s) { return !NamingTheLock(s); }
 // Start-up's look at the driver, which a chain's lock at start-up is not.
 bool UnattendedStartup(const Swept& s) {
   const RunModeFlags& m = s.mode;
   return s.call().handling == fake::kInitDialog && (m.install || m.uninstall || m.silent || m.confirm || s.unseen) &&
-         !m.move && !TakingTheLock(s.call());
+         !m.move && !TakingTheLock(s.call()) && !NamingTheLock(s);
 }
 
 const INT_PTR kFollowsReports = -100;  // the end value follows the failures that steps reported
@@ -367,28 +376,40 @@ const Exception kExceptions[] = {
      kAnyEffect},
     {"DialogBoxParamA", "no dialog could be made: nothing to report in, and the entry keeps runonce", nullptr, -1,
      kAnyEffect},
-    {"GetCurrentDirectoryA", "no directory to make a relative path whole: the too-long box refuses the line, "
+    {"GetCurrentDirectoryW", "no directory to make a relative path whole: the too-long box refuses the line, "
      "and no dialog runs", nullptr, 0, kAnyEffect},
     {"*", "a desktop query that fails tells nothing: the desktop counts as visible, so the dialog shows and "
      "waits for the user, whose Close ends with 1", StationFoundUnseen, kAsSeen, END | RUNONCE | WAITS},
     {"ProcessIdToSessionId GetProcessWindowStation GetUserObjectInformationA", "a desktop query that fails "
      "tells nothing: the desktop counts as visible and the boxes stay, as in the clean run"},
     // The settings file.
-    {"GetModuleFileNameA", "no settings file: no stored line and nothing written; the real (empty) command line runs",
+    {"GetModuleFileNameW", "no settings file: no stored line and nothing written; the real (empty) command line runs",
      nullptr, kInteractiveEnd, kAnyEffect},
     {"GetPrivateProfileStringA", "a read that fails answers the default, as a missing file or key does: the real "
      "(empty) command line runs", nullptr, kInteractiveEnd, kAnyEffect},
     {"WritePrivateProfileStringA", "the settings writes (the remembered path, runonce's deletion) are not looked at",
      nullptr, kFollowsReports, RUNONCE},
+    // The code page's conversions: a text that cannot be converted is one that the code page does
+    // not carry, and is refused as such (1113), never used half converted; the lock's name and the
+    // file dialog's texts, which are the program's own, are then empty.
+    {"MultiByteToWideChar WideCharToMultiByte", "the module path's conversion: no settings file, as for a module "
+     "path that cannot name it; the real (empty) command line runs", ModulePathConversion, kInteractiveEnd,
+     kAnyEffect},
+    {"MultiByteToWideChar WideCharToMultiByte", "the stored line's or the command line's check: the run is refused "
+     "with its box, and no dialog runs", InEntry, 0, kAnyEffect},
+    {"MultiByteToWideChar WideCharToMultiByte", "a conversion in the dialog: the path or name is refused (1113 or "
+     "123) as one that the code page cannot carry", NotNamingTheLock, kFollowsReports, kAnyEffect},
     // The dialog's own controls, and the reporter's own output.
     {"LoadIconA SetClassLongA SetClassLongPtrA", "the icon is decoration: the dialog keeps its class's icon"},
     {"CheckRadioButton", "neither radio checked reads as manual startup, the preselection"},
     {"GetDlgItem", "the radios and buttons keep their state: enabling them is not looked at"},
-    {"GetDlgItemTextA", "the platform empties the buffer: the box reads as empty, and a step refuses the empty "
+    {"GetDlgItemTextW", "the platform empties the buffer: the box reads as empty, and a step refuses the empty "
      "name (123)", nullptr, kFollowsReports, kAnyEffect},
     {"SetDlgItemTextA", "the reporter's own output: there is nothing left to report it through", StatusLine},
     {"SetDlgItemTextA", "the path box keeps its text, and every command reads the box: they act on what it shows, "
      "and refuse an empty box (123)", NotAfterTheCopy, kFollowsReports, kAnyEffect},
+    {"SetDlgItemTextW", "the file dialog's choice does not reach the path box: every command reads the box, and "
+     "acts on what it shows", nullptr, kFollowsReports, kAnyEffect},
     {"LoadStringA", "the reporter's own lookup: a text it cannot load gives the fallback and the code in hexadecimal"},
     {"MessageBoxA", "the reporter's and the confirmation's own output; boxes are not looked at"},
     {"PostMessageA", "a lost post stops the chain there and leaves the dialog to the user, whose Close ends with 1; "
@@ -593,6 +614,7 @@ TEST_F(FailureSweep, EveryCallOfEveryRunFailsInTurn) {
 // answer every byte is a character of its own, as on a single-byte code page.
 void DeriveWithoutACodePage() {
   fake::Reset();
+  fake::UseCodePage932();
   fake::system.oemLeadBytes = {0x81, 0x9F};
   fake::FailNext("GetCPInfo", kInjected);
   char name[PATH_BUFFER];

@@ -32,7 +32,7 @@ TEST(MakeMoveDestination, NamesTheImageFileOrTheDriversDirectory) {
   };
   for (const DestinationCase& c : cases) {
     SCOPED_TRACE(c.what);
-    char out[260];
+    char out[PATH_BUFFER];
     out[0] = 'x';
     EXPECT_EQ(c.fits, MakeMoveDestination(c.imagePath.c_str(), c.systemDirectory.c_str(), c.name.c_str(), out));
     EXPECT_EQ(c.expected, out);

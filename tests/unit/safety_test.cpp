@@ -95,7 +95,7 @@ TEST_F(Safety, ARunningDriverKeptByTheInstallSwitchCreatesNothing) {
 TEST_F(Safety, FailedStatusQueryBeforeTheReplaceIsInstallsOutcome) {
   Given(I | S, kDriver);
   fake::AddService("mydrv", "C:\\old\\mydrv.sys");
-  fake::FailNext("QueryServiceConfigA", ERROR_ACCESS_DENIED);  // start-up's query, which is not shown
+  fake::FailNext("QueryServiceConfigW", ERROR_ACCESS_DENIED);  // start-up's query, which is not shown
   fake::FailNext("QueryServiceStatus", ERROR_ACCESS_DENIED);
   EXPECT_EQ(0, Run());
   EXPECT_FALSE(fake::Called("DeleteService"));
@@ -222,7 +222,7 @@ TEST_F(Safety, MoveIntoTheDriversDirectoryNeedsAWholeSystemDirectory) {
     StartFresh();
     Given(M | S, kDriver);
     fake::system.systemDirectory = c.directory;
-    if (c.failure) fake::FailNext("GetSystemDirectoryA", c.failure);
+    if (c.failure) fake::FailNext("GetSystemDirectoryW", c.failure);
     Run();
     EXPECT_FALSE(fake::Called("CopyFileA"));
     EXPECT_EQ(std::vector<std::string>{c.report}, BoxTexts());
@@ -321,7 +321,7 @@ TEST_F(Safety, RelativePathNeedsAWholeCurrentDirectory) {
     SCOPED_TRACE(c.what);
     StartFresh();
     fake::system.currentDirectory = c.directory;
-    if (c.failure) fake::FailNext("GetCurrentDirectoryA", c.failure);
+    if (c.failure) fake::FailNext("GetCurrentDirectoryW", c.failure);
     EXPECT_EQ(0, ParseCommandLine("/i mydrv.sys"));
     EXPECT_EQ(std::vector<std::string>{kPathTooLong}, BoxTexts());
     EXPECT_STREQ("", DriverPath) << "no path composed from a missing directory";

@@ -19,87 +19,117 @@ const char kLock[] = "Global\\Tavrin.MYDRV";
 
 // ---- The name
 
-std::string LockName(const std::string& serviceName, bool cp932 = false) {
-  unsigned char lead[256] = {};
-  if (cp932)
-    for (int b = 0; b < 256; ++b) lead[b] = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-  char lockName[LOCK_NAME_BUFFER];
-  memset(lockName, '#', sizeof lockName);
-  MakeServiceLockName(serviceName.c_str(), lead, lockName);
-  EXPECT_LT(strlen(lockName), sizeof lockName) << "not terminated";
-  return lockName;
+// The lock name of a service name given in UTF-8, as the program holds it on codePage.
+std::string LockName(const std::string& serviceName, UINT codePage = CP_UTF8) {
+  fake::Reset();
+  fake::system.codePage = codePage;
+  std::string bytes = fake::Encode(fake::Utf16(serviceName), false, nullptr);
+  WCHAR lockName[LOCK_NAME_BUFFER];
+  std::fill(std::begin(lockName), std::end(lockName), static_cast<WCHAR>(0xFFFF));
+  MakeServiceLockName(bytes.c_str(), lockName);
+  size_t length = 0;
+  while (length < LOCK_NAME_BUFFER && lockName[length]) ++length;
+  EXPECT_LT(length, static_cast<size_t>(LOCK_NAME_BUFFER)) << "not terminated";
+  return fake::Utf8(std::u16string(lockName, length));
 }
 
 const std::string kWhole = "Global\\Tavrin.";
 const std::string kDigest = "Global\\Tavrin#";
-const char kKatakana[] = "\x83\x61";  // on 932 one character whose trail byte reads as 'a'
+const char kKatakanaDi[] = "\xE3\x83\x82";  // U+30C2; on 932 the pair 83 61, whose trail byte reads as 'a'
+const char kEmoji[] = "\xF0\x9F\x98\x80";   // U+1F600: two UTF-16 units
 
+// Entries are registry keys, which ignore case over all of Unicode: so does the lock.
 TEST(ServiceLockName, NamesOneServiceAlikeWhateverTheCase) {
   struct {
     std::string name;
-    bool cp932;
+    UINT codePage;
     std::string lock;
   } const cases[] = {
-      {"mydrv", false, kWhole + "MYDRV"},
-      {"MyDrv", false, kWhole + "MYDRV"},
-      {"MYDRV", false, kWhole + "MYDRV"},
-      {"my-drv_2 x.y", false, kWhole + "MY-DRV_2 X.Y"},
-      {"\xe9t\xe9", false, kWhole + "\xe9T\xe9"},  // only ASCII letters are folded
-      // A trail byte is no letter: the character stays, and so does a different one.
-      {std::string("d") + kKatakana, true, kWhole + "D" + kKatakana},
-      {"d\x83\x41", true, kWhole + "D\x83\x41"},
-      // Without the code page the same bytes are two characters, the second a letter.
-      {std::string("d") + kKatakana, false, kWhole + "D\x83" + "A"},
+      {"mydrv", CP_UTF8, kWhole + "MYDRV"},
+      {"MyDrv", CP_UTF8, kWhole + "MYDRV"},
+      {"my-drv_2 x.y", CP_UTF8, kWhole + "MY-DRV_2 X.Y"},
+      {"\xC3\xA4tsch", CP_UTF8, kWhole + "\xC3\x84TSCH"},  // "ätsch"
+      {"\xC3\x84tsch", CP_UTF8, kWhole + "\xC3\x84TSCH"},  // "Ätsch"
+      {"\xEF\xBD\x94"
+       "avsample",
+       CP_UTF8,
+       kWhole + "\xEF\xBC\xB4"
+                "AVSAMPLE"},  // fullwidth "ｔ"
+      {"\xEF\xBC\xB4"
+       "avsample",
+       CP_UTF8,
+       kWhole + "\xEF\xBC\xB4"
+                "AVSAMPLE"},                                                                       // fullwidth "Ｔ"
+      {"\xD0\xB8\xD0\xB2\xD0\xB0\xD0\xBD", CP_UTF8, kWhole + "\xD0\x98\xD0\x92\xD0\x90\xD0\x9D"},  // Cyrillic
+      {"\xC3\xA9t\xC3\xA9", 1252, kWhole + "\xC3\x89T\xC3\x89"},                                   // "été" on 1252
+      // On 932 a trail byte is no letter: the character stays, and so does a different one.
+      {std::string("d") + kKatakanaDi, 932, kWhole + "D" + kKatakanaDi},
+      {"d\xE3\x82\xA2", 932, kWhole + "D\xE3\x82\xA2"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(c.lock, LockName(c.name, c.cp932));
+    SCOPED_TRACE(c.name + " on " + std::to_string(c.codePage));
+    EXPECT_EQ(c.lock, LockName(c.name, c.codePage));
   }
 }
 
-TEST(ServiceLockName, LongNamesTakeADigestOfTheirOwnForm) {
-  const std::string a245(LOCK_NAME_WHOLE, 'a'), a246(LOCK_NAME_WHOLE + 1, 'a');
-  ASSERT_EQ(245, LOCK_NAME_WHOLE);
-  // The longest name that stands whole makes the longest name the platform takes: 259.
-  EXPECT_EQ(kWhole + std::string(245, 'A'), LockName(a245));
-  EXPECT_EQ(259u, LockName(a245).size());
-  // On 932 the same, ending in a two-byte character, cut nowhere.
-  std::string dbcs245 = std::string(243, 'a') + kKatakana;
-  EXPECT_EQ(kWhole + std::string(243, 'A') + kKatakana, LockName(dbcs245, true));
+std::string Repeat(const std::string& piece, size_t n) {
+  std::string text;
+  for (size_t i = 0; i < n; ++i) text += piece;
+  return text;
+}
 
+// The limits count UTF-16 units, whatever the bytes.
+TEST(ServiceLockName, LongNamesTakeADigestOfTheirOwnForm) {
+  ASSERT_EQ(245, LOCK_NAME_WHOLE);
   struct {
+    const char* what;
     std::string name;
-    bool cp932;
-  } const longNames[] = {
-      {a246, false},
-      {std::string(255, 'a'), false},
-      {std::string(244, 'a') + kKatakana, true},
-      {std::string(253, 'a') + kKatakana, true},
+    UINT codePage;
+    bool whole;
+  } const cases[] = {
+      {"245 one-byte letters", std::string(245, 'a'), CP_UTF8, true},
+      {"245 three-byte letters", Repeat(kKatakanaDi, 245), CP_UTF8, true},
+      {"243 letters and a four-byte character", std::string(243, 'a') + kEmoji, CP_UTF8, true},
+      {"245 two-byte letters on 932", Repeat(kKatakanaDi, 245), 932, true},
+      {"246 one-byte letters", std::string(246, 'a'), CP_UTF8, false},
+      {"246 three-byte letters", Repeat(kKatakanaDi, 246), CP_UTF8, false},
+      {"244 letters and a four-byte character", std::string(244, 'a') + kEmoji, CP_UTF8, false},
+      {"255 two-byte letters on 932", Repeat(kKatakanaDi, 255), 932, false},
+      {"253 letters and a four-byte character", std::string(253, 'a') + kEmoji, CP_UTF8, false},
   };
-  for (const auto& c : longNames) {
-    SCOPED_TRACE(c.name.size());
-    std::string lock = LockName(c.name, c.cp932);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string lock = LockName(c.name, c.codePage);
+    if (c.whole) {
+      // The longest name that stands whole makes the longest name the platform takes: 259 units.
+      EXPECT_EQ(kWhole, lock.substr(0, kWhole.size()));
+      EXPECT_LE(fake::Utf16(lock).size(), 259u);
+      continue;
+    }
     EXPECT_EQ(kDigest, lock.substr(0, kDigest.size()));
     EXPECT_EQ(kDigest.size() + 16, lock.size());
     EXPECT_EQ(std::string::npos, lock.find_first_not_of("0123456789abcdef", kDigest.size())) << lock;
   }
-  // Case still makes no difference; one byte anywhere does.
-  std::string upper255(255, 'A'), other255(255, 'a');
+  EXPECT_EQ(259u, fake::Utf16(LockName(Repeat(kKatakanaDi, 245))).size());
+  // Case still makes no difference; one unit anywhere does.
+  std::string other255(255, 'a');
   other255[3] = 'b';
-  EXPECT_EQ(LockName(std::string(255, 'a')), LockName(upper255));
+  EXPECT_EQ(LockName(std::string(255, 'a')), LockName(std::string(255, 'A')));
+  EXPECT_EQ(LockName(Repeat("\xC3\xA4", 255)), LockName(Repeat("\xC3\x84", 255)));
   EXPECT_NE(LockName(std::string(255, 'a')), LockName(other255));
-  EXPECT_NE(LockName(a246), LockName(std::string(255, 'a')));
-  EXPECT_NE(LockName(std::string(244, 'a') + kKatakana, true), LockName(std::string(244, 'a') + "\x83\x41", true));
+  EXPECT_NE(LockName(std::string(246, 'a')), LockName(std::string(255, 'a')));
+  EXPECT_NE(LockName(std::string(244, 'a') + kKatakanaDi, 932), LockName(std::string(244, 'a') + "\xE3\x82\xA2", 932));
 }
 
 // The platform takes the longest lock name, and the whole path from the name to the wait works.
 class ServiceLockTaken : public FreshProcess {};
 
 TEST_F(ServiceLockTaken, TheLongestNamesAreTakenByThePlatform) {
-  for (size_t length : {size_t(1), size_t(LOCK_NAME_WHOLE), size_t(LOCK_NAME_WHOLE + 1), size_t(255)}) {
-    SCOPED_TRACE(length);
+  for (std::string name : {std::string("n"), std::string(LOCK_NAME_WHOLE, 'n'), Repeat(kKatakanaDi, LOCK_NAME_WHOLE),
+                           std::string(LOCK_NAME_WHOLE + 1, 'n'), Repeat(kKatakanaDi, 255)}) {
+    SCOPED_TRACE(name.size());
     StartFresh();
-    EXPECT_EQ(0u, TakeServiceLock(std::string(length, 'n').c_str()));
+    EXPECT_EQ(0u, TakeServiceLock(name.c_str()));
     EXPECT_NE("", fake::MutexOwnedHere());
     ReleaseServiceLock();
     EXPECT_EQ("", fake::MutexOwnedHere());
@@ -193,7 +223,7 @@ TEST_F(ServiceLockRun, ALockNotHadFailsTheFirstStepAndEndsTheChain) {
     if (!c.createFails)
       Lock().other = fake::Mutex::KEEPS;
     else
-      fake::FailNext("CreateMutexExA", c.createFails);
+      fake::FailNext("CreateMutexExW", c.createFails);
     User({fake::PressEscape});
     EXPECT_EQ(c.end, Run());
     EXPECT_EQ(std::vector<std::string>{c.box}, BoxTexts());
@@ -217,7 +247,7 @@ TEST_F(ServiceLockRun, NoNameToLockEndsTheChainAsALockNotHad) {
     const char* box;
     ResultCode outcome;
   } const cases[] = {
-      {"the box not read", I | S, [] { fake::FailNext("GetDlgItemTextA", ERROR_INVALID_HANDLE); }, kDriver,
+      {"the box not read", I | S, [] { fake::FailNext("GetDlgItemTextW", ERROR_INVALID_HANDLE); }, kDriver,
        "Install '': Invalid service name", ERROR_INVALID_NAME},
       {"the box not set", U | S, [] { fake::FailNthCall("SetDlgItemTextA", 1, ERROR_NOT_ENOUGH_MEMORY); }, kDriver,
        "Stop '': Invalid service name", ERROR_INVALID_NAME},
@@ -232,7 +262,7 @@ TEST_F(ServiceLockRun, NoNameToLockEndsTheChainAsALockNotHad) {
     c.fail();
     EXPECT_EQ(0, Run());
     EXPECT_EQ(std::vector<std::string>{c.box}, BoxTexts());
-    EXPECT_FALSE(fake::Called("CreateMutexExA"));
+    EXPECT_FALSE(fake::Called("CreateMutexExW"));
     EXPECT_EQ("", CommandsHandled()) << "no step ran without the lock";
     EXPECT_EQ(static_cast<DWORD>(SERVICE_RUNNING), fake::services.at("mydrv").state);
     EXPECT_EQ(c.outcome, RunOutcome);
@@ -304,14 +334,14 @@ TEST_F(ServiceLockRun, ButtonsTakeNoLock) {
     if (c.switches & I) fake::services.at("mydrv").keepsRunningAfterStop = true;
     int locksBefore = 0;
     User({[&] {
-            locksBefore = Count("CreateMutexExA");
+            locksBefore = Count("CreateMutexExW");
             fake::services.erase("mydrv");
           },
           [] { fake::Click(IDC_INSTALL); }, [] { fake::Click(IDC_START); }, [] { fake::Click(IDC_STOP); },
           [] { fake::Click(IDC_REMOVE); }, fake::PressEscape});
     Run();
     EXPECT_EQ(c.switches ? 1 : 0, locksBefore) << "the chain's own step takes it";
-    EXPECT_EQ(locksBefore, Count("CreateMutexExA")) << "a click took the lock";
+    EXPECT_EQ(locksBefore, Count("CreateMutexExW")) << "a click took the lock";
     EXPECT_TRUE(fake::Called("CreateServiceA mydrv")) << "the clicks did their operations";
     ExpectReleased();
   }

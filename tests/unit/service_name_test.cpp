@@ -29,7 +29,10 @@ struct LeadByteTable {
 
 // The path sits in a buffer that held a longer text before, as DriverPath does after the box
 // was shortened: nothing after the terminator may be read.
+// The name's limit counts UTF-16 units in the process code page: 932 with the table, else 1252.
 std::string Derive(const std::string& path, bool doubleByte) {
+  fake::Reset();
+  fake::system.codePage = doubleByte ? 932 : 1252;
   LeadByteTable table(doubleByte);
   static const char stale[] = ":\\old\\stale.sys";
   char buffer[2 * PATH_BUFFER];  // room for the rows longer than a path box holds
@@ -67,18 +70,21 @@ TEST(ServiceName, IsTheFileNameWithoutDirectoryAndLastExtension) {
       {"C:\\" + Repeat('a', 255) + ".sys", Repeat('a', 255), Repeat('a', 255)},
       // A trail byte 0x5C is no separator, and a trail '.' or '/' marks nothing.
       {"C:\\drv\\\x95\\x.sys", "x", "\x95\\x"},
-      {"C:\\drv\\\x81/x.sys", "x", "\x81/x"},
-      {"C:\\drv\\ab\x81.sys", "ab\x81", "ab\x81.sys"},
+      // A lead byte before a byte that is no trail byte is not valid text: no name.
+      {"C:\\drv\\\x81/x.sys", "x", "refused 123"},
+      {"C:\\drv\\ab\x81.sys", "ab\x81", "refused 123"},
       {"C:\\\xE0\\", "", "\xE0\\"},
       // Any byte before a colon is a drive, a lead byte too.
       {"\x81:x.sys", "x", "x"},
       // A lead byte that ends the text has no trail byte and is left out.
       {"C:\\drv\\ab\x81", "ab\x81", "ab"},
       {"C:\\drv\\\xFC", "\xFC", ""},
-      // 255 bytes at most: a longer name is refused, never cut into another driver's name.
-      {"C:\\" + Repeat('a', 254) + "\x81\x40", "refused 123", "refused 123"},
+      // 255 UTF-16 units at most, a pair of 932 being one: a longer name is refused, never cut
+      // into another driver's name.
+      {"C:\\" + Repeat('a', 254) + "\x81\x40", "refused 123", Repeat('a', 254) + "\x81\x40"},
       {"C:\\" + Repeat('a', 253) + "\x81\x40", Repeat('a', 253) + "\x81\x40", Repeat('a', 253) + "\x81\x40"},
-      {"C:\\" + Repeat('a', 253) + "\x81\x40" + "b", "refused 123", "refused 123"},
+      {"C:\\" + Repeat('a', 253) + "\x81\x40" + "b", "refused 123", Repeat('a', 253) + "\x81\x40" + "b"},
+      {"C:\\" + Repeat('a', 254) + "\x81\x40" + "b", "refused 123", "refused 123"},
       {"C:\\" + Repeat('a', 254) + "\x81", Repeat('a', 254) + "\x81", Repeat('a', 254)},
   };
   for (const auto& c : cases) {
@@ -149,7 +155,7 @@ TEST_F(ServiceNameFromPathBox, TextOverTheLimitIsRefusedAndNothingChanges) {
 // exits 0 when each name is right and the code page was asked for exactly once.
 void DeriveWithOemCodePage() {
   fake::Reset();
-  fake::system.oemLeadBytes = {0x81, 0x9F, 0xE0, 0xFC};
+  fake::UseCodePage932();
   const struct {
     const char* path;
     const char* name;
@@ -165,6 +171,21 @@ void DeriveWithOemCodePage() {
   }
   bool oemAsked = fake::Called("GetCPInfo 1");
   exit(wrong == 0 && oemAsked && fake::system.cpInfoCalls == 1 ? 0 : 10 + wrong);
+}
+
+// Under UTF-8 the path's bytes are not in the OEM code page: a system whose OEM code page is 932
+// leaves them unsplit, and the "." after a three-byte letter still marks the extension.
+void DeriveUnderUtf8OnA932System() {
+  fake::Reset();
+  fake::system.oemLeadBytes = {0x81, 0x9F, 0xE0, 0xFC};
+  char name[PATH_BUFFER];
+  DWORD result = DeriveServiceName("C:\\drv\\\xE3\x81\x82.sys", name);
+  exit(result == 0 && strcmp(name, "\xE3\x81\x82") == 0 ? 0 : 1);
+}
+
+TEST(ServiceNameOemCodePage, UnderUtf8TheOemLeadBytesDoNotApply) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(DeriveUnderUtf8OnA932System(), ::testing::ExitedWithCode(0), "");
 }
 
 // The OEM lead bytes are read once per process, so this runs in a process of its own: the first

@@ -114,7 +114,7 @@ TEST_F(Startup, UnattendedStaysHiddenWithoutIconOrState) {
     EXPECT_FALSE(StartupCalled("SetDlgItemTextA 3006"));
     EXPECT_FALSE(StartupCalled("EnableWindow"));
     EXPECT_TRUE(Checked(IDC_MANUAL));
-    EXPECT_TRUE(StartupCalled("QueryServiceConfigA mydrv")) << "queried all the same";
+    EXPECT_TRUE(StartupCalled("QueryServiceConfigW mydrv")) << "queried all the same";
     EXPECT_EQ(kDriver, Text(IDC_PATH));
     EXPECT_EQ(c.commands, CommandsHandled());
     if (c.posted) {
@@ -184,7 +184,7 @@ TEST_F(Startup, MoveAloneIsInteractiveAndCopiesAfterShowingTheState) {
   EXPECT_FALSE(fake::files.redirectionDisabled);
   EXPECT_LT(At("Wow64DisableWow64FsRedirection"), At("CopyFileA"));
   EXPECT_LT(At("CopyFileA"), At("Wow64RevertWow64FsRedirection"));
-  EXPECT_FALSE(CalledAfter("CopyFileA", "GetSystemDirectoryA"));
+  EXPECT_FALSE(CalledAfter("CopyFileA", "GetSystemDirectoryW"));
 }
 
 TEST_F(Startup, MoveGoesOverTheInstalledImageOrNowhere) {

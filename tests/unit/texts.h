@@ -16,6 +16,16 @@ inline constexpr char kDriversCopy[] = "C:\\windows\\system32\\drivers\\mydrv.sy
 
 // The refusal of a path that does not fit the path buffer.
 inline constexpr char kPathTooLong[] = "Driver path is too long (at most 259 characters)";
+// The refusal of a path that the code page does not carry exactly, from any place.
+inline constexpr char kPathNotExact[] = "Driver path has characters that this version of Windows cannot pass on";
+// The refusals of a stored line: too long, or not readable in the code page.
+inline constexpr char kStoredLineTooLong[] = "Command line in the settings file is too long (at most 259 characters)";
+inline constexpr char kStoredLineNotUtf8[] =
+    "Command line in the settings file is not valid UTF-8: save the file as UTF-8";
+inline constexpr char kNoSettingsFile[] =
+    "No settings file: the program's path is too long or has characters that this version of Windows cannot pass on";
+inline constexpr char kStoredLineNotExact[] =
+    "Command line in the settings file is not valid text in the system's code page: save the file in it";
 
 // n copies of c: the long names and paths that meet the buffers' limits.
 inline std::string Repeat(char c, size_t n) { return std::string(n, c); }

@@ -90,7 +90,7 @@ const std::string kLineTooLong = "/i /s C:\\" + std::string(300, 'a') + ".sys";
 // clang-format off
 const Case kRuns[] = {
     {"/?", "/?", Fresh, "Usage: TAVRIN [options] [driver filename]", 0, false},
-    {"a stored line too long", kLineTooLong.c_str(), Fresh, "Driver path is too long (at most 259 characters)", 0, false},
+    {"a stored line too long", kLineTooLong.c_str(), Fresh, kStoredLineTooLong, 0, false},
     {"no connection", "/i C:\\drv\\mydrv.sys", NoConnection, "Can't connect to service control manager", 0, false},
     {"/i /s, Start failing", "/i /s C:\\drv\\mydrv.sys", StartFails, "Start 'mydrv': An unexpected error occured (1f)", 0, false},
     {"/i /c", "/i /c C:\\drv\\mydrv.sys", Fresh, "The driver \"mydrv\" was successfully installed", 1, false},
@@ -279,7 +279,7 @@ TEST_F(Unattended, TheDebuggerLineCarriesTheWholeReport) {
 void CopyDenied() { fake::files.copyFailure = ERROR_ACCESS_DENIED; }
 void ImageOfAnotherName() { fake::AddService("mydrv", "C:\\windows\\system32\\drivers\\other.sys"); }
 void DestinationTooLong() { fake::system.systemDirectory = "C:\\" + std::string(240, 's'); }
-void NoSystemDirectory() { fake::FailNext("GetSystemDirectoryA", ERROR_ACCESS_DENIED); }
+void NoSystemDirectory() { fake::FailNext("GetSystemDirectoryW", ERROR_ACCESS_DENIED); }
 void PathBoxNotSet() { fake::FailNthCall("SetDlgItemTextA", 2, ERROR_NOT_ENOUGH_MEMORY); }
 void AlreadyInPlace() { fake::AddService("mydrv", "\\??\\C:\\drv\\MYDRV.SYS"); }
 

@@ -5,33 +5,33 @@
 
 #define OFN_FILEMUSTEXIST 0x00001000
 
-typedef struct tagOFNA {
+typedef struct tagOFNW {
   DWORD lStructSize;
   HWND hwndOwner;
   HINSTANCE hInstance;
-  LPCSTR lpstrFilter;
-  LPSTR lpstrCustomFilter;
+  LPCWSTR lpstrFilter;
+  LPWSTR lpstrCustomFilter;
   DWORD nMaxCustFilter;
   DWORD nFilterIndex;
-  LPSTR lpstrFile;
+  LPWSTR lpstrFile;
   DWORD nMaxFile;
-  LPSTR lpstrFileTitle;
+  LPWSTR lpstrFileTitle;
   DWORD nMaxFileTitle;
-  LPCSTR lpstrInitialDir;
-  LPCSTR lpstrTitle;
+  LPCWSTR lpstrInitialDir;
+  LPCWSTR lpstrTitle;
   DWORD Flags;
   WORD nFileOffset;
   WORD nFileExtension;
-  LPCSTR lpstrDefExt;
+  LPCWSTR lpstrDefExt;
   LPARAM lCustData;
   void* lpfnHook;
-  LPCSTR lpTemplateName;
+  LPCWSTR lpTemplateName;
   void* pvReserved;
   DWORD dwReserved;
   DWORD FlagsEx;
-} OPENFILENAMEA, *LPOPENFILENAMEA;
+} OPENFILENAMEW, *LPOPENFILENAMEW;
 
 // The record without its last three fields, as the platform defines it.
-#define OPENFILENAME_SIZE_VERSION_400A offsetof(OPENFILENAMEA, pvReserved)
+#define OPENFILENAME_SIZE_VERSION_400W offsetof(OPENFILENAMEW, pvReserved)
 
-BOOL WINAPI GetOpenFileNameA(LPOPENFILENAMEA record);
+BOOL WINAPI GetOpenFileNameW(LPOPENFILENAMEW record);

@@ -57,16 +57,19 @@ struct NoCase {
 
 // ---- System: module path, directories, code page (fake_system.cpp) ----
 struct System {
-  std::string modulePath;          // GetModuleFileNameA; default "C:\\Tools\\Tavrin.exe"
-  std::string currentDirectory;    // GetCurrentDirectoryA; default "C:\\work"
-  std::string systemDirectory;     // GetSystemDirectoryA; default "C:\\windows\\system32"
-  std::string windowsDirectory;    // GetSystemWindowsDirectoryA; default "C:\\windows"
+  std::string modulePath;          // GetModuleFileNameW; default "C:\\Tools\\Tavrin.exe"
+  std::string currentDirectory;    // GetCurrentDirectoryW; default "C:\\work"
+  std::string systemDirectory;     // GetSystemDirectoryW; default "C:\\windows\\system32"
+  std::string windowsDirectory;    // GetSystemWindowsDirectoryW; default "C:\\windows"
   std::vector<BYTE> oemLeadBytes;  // GetCPInfo(CP_OEMCP): lead-byte ranges, pairs as the platform gives them
   int cpInfoCalls = 0;
-  // The ANSI code page's lead-byte ranges, pairs as above. A text that a getter cuts to its
-  // buffer (profile strings, control texts, the module path) is cut before a lead byte whose
-  // pair would not fit whole, as the platform does on a double-byte code page.
-  std::vector<BYTE> ansiLeadBytes;
+  // The process code page (GetACP, CP_ACP): 65001 as the manifest asks, or 1252 or 932 as on
+  // Windows before 1903. The texts above, the command line, the control texts, the service
+  // database and the file names are the platform's own, kept in UTF-8: the 8-bit calls answer
+  // them in this code page, as the platform converts them (a best-fit letter, or "?", where it
+  // has no exact one), the wide calls exactly. A profile string is the file's bytes, cut as the
+  // platform cuts, before a character that would not fit whole.
+  UINT codePage = CP_UTF8;
   DWORD processId = 4242;  // GetCurrentProcessId
   DWORD session = 1;       // ProcessIdToSessionId of this process; 0 is the services' session
   DWORD stationFlags = 1;  // UOI_FLAGS of the process's window station; WSF_VISIBLE by default
@@ -75,10 +78,24 @@ struct System {
   std::vector<std::string> debugLines;
 };
 extern System system;
-// Code page 932 (Japanese) as both the ANSI and the OEM code page.
+// Code page 932 (Japanese) as both the ANSI and the OEM code page; the stand-in knows its ASCII,
+// half-width katakana, hiragana, katakana and fullwidth Latin letters, and maps every other
+// well-formed pair to a private-use character of its own.
 void UseCodePage932();
-// The bytes of text that fit room bytes whole, on the ANSI code page.
+// Code page 1252 (Western) as both: "\uFF54" best fits to "t", "\uFF3C" to "\\"; any other
+// letter it lacks becomes "?".
+void UseCodePage1252();
+// The bytes of text that fit room bytes whole, on the process code page.
 size_t WholeCharacters(const std::string& text, size_t room);
+// Conversions of the fake code pages (fake_codepage.cpp). codePage CP_ACP is the process's.
+std::u16string Utf16(const std::string& utf8);
+std::string Utf8(const std::u16string& wide);
+std::u16string Decode(const std::string& bytes, bool* invalid, UINT codePage = CP_ACP);
+std::string Encode(const std::u16string& wide, bool bestFit, bool* inexact, UINT codePage = CP_ACP);
+// What an 8-bit call answers for a text of the platform (UTF-8), and what the platform keeps for
+// an 8-bit text that the program gives it.
+std::string Ansi(const std::string& text);
+std::string Truth(const char* ansi);
 
 // ---- The process entry's side (fake_system.cpp) ----
 struct Process {
@@ -182,16 +199,16 @@ extern std::vector<Box> boxes;
 // The open-file dialog: records the record it was given, then cancels or picks `choice`.
 struct OpenFile {
   int calls = 0;
-  OPENFILENAMEA record{};   // as given at the last call
-  std::string filter;       // the filter list, its zero characters shown as '|'
-  std::string initialFile;  // the file buffer's text at the call
+  OPENFILENAMEW record{};   // as given at the last call
+  std::string filter;       // the filter list, its zero characters shown as '|' (UTF-8)
+  std::string initialFile;  // the file buffer's text at the call (UTF-8)
   bool pick = false;        // false: the user cancels
-  std::string choice;       // the full path picked
+  std::string choice;       // the full path picked (UTF-8)
 };
 extern OpenFile openFile;
 
 // ---- Named mutexes (fake_sync.cpp) ----
-// The machine's named mutexes, by name, compared with regard to case as the platform compares
+// The machine's named mutexes, by name (UTF-8), compared with regard to case as the platform compares
 // object names. This process has one thread. Another process may hold a mutex; what it does once
 // this process waits for it is scripted. A mutex stays here after its last handle has gone, so
 // that a test sees how it was left.
@@ -200,7 +217,7 @@ extern OpenFile openFile;
 //   EXPECT_EQ(fake::OpenMutexHandleCount(), 0);                          // every handle closed
 //   EXPECT_FALSE(fake::mutexes["Global\\Tavrin.MYDRV"].ownedHere);      // and released
 //
-// Calls go to fake::calls as "CreateMutexExA <name> <flags> <access>", "WaitForSingleObject
+// Calls go to fake::calls as "CreateMutexExW <name> <flags> <access>", "WaitForSingleObject
 // <name> <ms>", "ReleaseMutex <name>" and "CloseHandle <name>" ("?" for a handle not open).
 struct Mutex {
   enum Other {

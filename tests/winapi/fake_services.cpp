@@ -82,7 +82,8 @@ SC_HANDLE FailHandle(DWORD code) {
   return nullptr;
 }
 
-bool BadName(const char* name) { return !name || !*name || strlen(name) > kMaxServiceName; }
+// The limit counts UTF-16 units.
+bool BadName(const std::string& name) { return name.empty() || Utf16(name).size() > kMaxServiceName; }
 
 // A deleted entry goes once it is stopped and its last handle is closed.
 void Sweep(const std::string& name) {
@@ -157,13 +158,15 @@ SC_HANDLE WINAPI CreateServiceA(SC_HANDLE manager, LPCSTR name, LPCSTR displayNa
               &code))
     return FailHandle(code);
   if (!IsManager(manager)) return FailHandle(ERROR_INVALID_HANDLE);
-  if (BadName(name)) return FailHandle(ERROR_INVALID_NAME);
+  // The database keeps the texts as the code page reads them.
+  std::string wholeName = name ? Truth(name) : "";
+  if (BadName(wholeName)) return FailHandle(ERROR_INVALID_NAME);
   if (startType > SERVICE_DISABLED || !binaryPath || !*binaryPath) return FailHandle(ERROR_INVALID_PARAMETER);
-  if (Service* existing = FindService(name))
+  if (Service* existing = FindService(wholeName))
     return FailHandle(existing->markedForDelete ? ERROR_SERVICE_MARKED_FOR_DELETE : ERROR_SERVICE_EXISTS);
 
-  Service& s = AddService(name, binaryPath, startType);
-  s.displayName = displayName ? displayName : name;
+  Service& s = AddService(wholeName, Truth(binaryPath), startType);
+  s.displayName = displayName ? Truth(displayName) : wholeName;
   s.type = serviceType;
   s.errorControl = errorControl;
   return NewHandle(false, s.name);
@@ -173,8 +176,9 @@ SC_HANDLE WINAPI OpenServiceA(SC_HANDLE manager, LPCSTR name, DWORD access) {
   DWORD code;
   if (Failing("OpenServiceA", "OpenServiceA " + Text(name) + " " + Hex(access), &code)) return FailHandle(code);
   if (!IsManager(manager)) return FailHandle(ERROR_INVALID_HANDLE);
-  if (BadName(name)) return FailHandle(ERROR_INVALID_NAME);
-  Service* s = FindService(name);
+  std::string wholeName = name ? Truth(name) : "";
+  if (BadName(wholeName)) return FailHandle(ERROR_INVALID_NAME);
+  Service* s = FindService(wholeName);
   if (!s) return FailHandle(ERROR_SERVICE_DOES_NOT_EXIST);
   // An entry marked for deletion can still be opened until it is gone.
   return NewHandle(false, s->name);
@@ -223,9 +227,9 @@ BOOL WINAPI DeleteService(SC_HANDLE service) {
   return TRUE;
 }
 
-BOOL WINAPI QueryServiceConfigA(SC_HANDLE service, LPQUERY_SERVICE_CONFIGA config, DWORD size, LPDWORD needed) {
+BOOL WINAPI QueryServiceConfigW(SC_HANDLE service, LPQUERY_SERVICE_CONFIGW config, DWORD size, LPDWORD needed) {
   DWORD code;
-  if (Failing("QueryServiceConfigA", "QueryServiceConfigA " + NameOf(service) + " " + std::to_string(size), &code))
+  if (Failing("QueryServiceConfigW", "QueryServiceConfigW " + NameOf(service) + " " + std::to_string(size), &code))
     return Fail(code);
   Service* s = ServiceOf(service);
   if (!s) return Fail(ERROR_INVALID_HANDLE);
@@ -233,16 +237,15 @@ BOOL WINAPI QueryServiceConfigA(SC_HANDLE service, LPQUERY_SERVICE_CONFIGA confi
 
   // The record, then its strings, all in the caller's buffer. A driver has no load-order group,
   // no dependencies (an empty list: two zeros) and no account.
-  const std::string* strings[] = {&s->imagePath, &s->displayName};
-  size_t total = sizeof(QUERY_SERVICE_CONFIGA) + 1 + 2 + 1;
-  for (const std::string* t : strings) total += t->size() + 1;
+  std::u16string image = Utf16(s->imagePath), display = Utf16(s->displayName);
+  size_t total = sizeof(QUERY_SERVICE_CONFIGW) + (1 + 2 + 1 + image.size() + 1 + display.size() + 1) * sizeof(WCHAR);
   *needed = static_cast<DWORD>(total);
   if (!config || size < total) return Fail(ERROR_INSUFFICIENT_BUFFER);
 
-  char* p = reinterpret_cast<char*>(config + 1);
-  auto put = [&p](const std::string& text, size_t extraZeros) {
-    char* start = p;
-    memcpy(p, text.c_str(), text.size() + 1);
+  WCHAR* p = reinterpret_cast<WCHAR*>(config + 1);
+  auto put = [&p](const std::u16string& text, size_t extraZeros) {
+    WCHAR* start = p;
+    memcpy(p, text.c_str(), (text.size() + 1) * sizeof(WCHAR));
     p += text.size() + 1;
     for (size_t i = 0; i < extraZeros; ++i) *p++ = 0;
     return start;
@@ -250,12 +253,12 @@ BOOL WINAPI QueryServiceConfigA(SC_HANDLE service, LPQUERY_SERVICE_CONFIGA confi
   config->dwServiceType = s->type;
   config->dwStartType = s->startType;
   config->dwErrorControl = s->errorControl;
-  config->lpBinaryPathName = put(s->imagePath, 0);
-  config->lpLoadOrderGroup = put("", 0);
+  config->lpBinaryPathName = put(image, 0);
+  config->lpLoadOrderGroup = put(u"", 0);
   config->dwTagId = 0;
-  config->lpDependencies = put("", 1);
-  config->lpServiceStartName = put("", 0);
-  config->lpDisplayName = put(s->displayName, 0);
+  config->lpDependencies = put(u"", 1);
+  config->lpServiceStartName = put(u"", 0);
+  config->lpDisplayName = put(display, 0);
   return TRUE;
 }
 

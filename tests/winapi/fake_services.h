@@ -11,7 +11,7 @@
 // Calls go to fake::calls as "OpenSCManagerA null null 0xf003f", "CreateServiceA <name>
 // <display> 0xf01ff <type> <start> <error> <path> <group> <tag> <deps> <account> <password>"
 // (an absent argument shows as null), "OpenServiceA <name> 0xf01ff", "StartServiceA <name> 0
-// null", "ControlService <name> 1", "DeleteService <name>", "QueryServiceConfigA <name> 4096",
+// null", "ControlService <name> 1", "DeleteService <name>", "QueryServiceConfigW <name> 4096",
 // "QueryServiceStatus <name>", "CloseServiceHandle <name>" or "CloseServiceHandle manager",
 // "LocalAlloc 0x40 4096", "LocalFree". A call on a handle that is not open shows "?" as name.
 #pragma once

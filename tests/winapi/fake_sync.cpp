@@ -15,7 +15,7 @@ namespace {
 std::map<uintptr_t, std::string> handles;  // open mutex handles by value, to the mutex's name
 uintptr_t nextHandle;
 
-// The platform's limit for an object name given to an ANSI function, terminator included.
+// The platform's limit for an object name, in UTF-16 units, terminator included.
 const size_t kMaxObjectName = 260;
 
 std::string Hex(DWORD v) {
@@ -61,14 +61,14 @@ std::string MutexOwnedHere() {
 
 using namespace fake;
 
-HANDLE WINAPI CreateMutexExA(LPSECURITY_ATTRIBUTES attributes, LPCSTR name, DWORD flags, DWORD access) {
+HANDLE WINAPI CreateMutexExW(LPSECURITY_ATTRIBUTES attributes, LPCWSTR name, DWORD flags, DWORD access) {
   DWORD code;
-  std::string text = name ? name : "null";
-  if (Failing("CreateMutexExA", "CreateMutexExA " + text + " " + Hex(flags) + " " + Hex(access), &code))
+  std::string text = name ? Utf8(name) : "null";
+  if (Failing("CreateMutexExW", "CreateMutexExW " + text + " " + Hex(flags) + " " + Hex(access), &code))
     return Failed<HANDLE>(code, nullptr);
   // Only what the program asks for is modelled: a named mutex, not owned at creation.
   if (attributes || !name || flags) return Failed<HANDLE>(ERROR_INVALID_PARAMETER, nullptr);
-  if (text.size() + 1 > kMaxObjectName) return Failed<HANDLE>(ERROR_FILENAME_EXCED_RANGE, nullptr);
+  if (Utf16(text).size() + 1 > kMaxObjectName) return Failed<HANDLE>(ERROR_FILENAME_EXCED_RANGE, nullptr);
   if (BadObjectName(text)) return Failed<HANDLE>(ERROR_PATH_NOT_FOUND, nullptr);
   bool existed = mutexes.count(text) != 0;
   Mutex& m = mutexes[text];

@@ -124,28 +124,6 @@ void SetProfileValue(const std::string& file, const std::string& section, const 
   profiles[file][section][key] = value;
 }
 
-void UseCodePage932() {
-  fake::system.ansiLeadBytes = {0x81, 0x9F, 0xE0, 0xFC};
-  fake::system.oemLeadBytes = {0x81, 0x9F, 0xE0, 0xFC};
-}
-
-static bool IsAnsiLeadByte(unsigned char byte) {
-  const std::vector<BYTE>& ranges = fake::system.ansiLeadBytes;
-  for (size_t i = 0; i + 1 < ranges.size(); i += 2)
-    if (byte >= ranges[i] && byte <= ranges[i + 1]) return true;
-  return false;
-}
-
-size_t WholeCharacters(const std::string& text, size_t room) {
-  size_t n = 0;
-  while (n < text.size()) {
-    size_t width = IsAnsiLeadByte(static_cast<unsigned char>(text[n])) && n + 1 < text.size() ? 2 : 1;
-    if (n + width > room) break;
-    n += width;
-  }
-  return n;
-}
-
 // Copies text into a buffer of size characters the way the platform's string getters do:
 // cut to size - 1, on a double-byte code page before a pair that would not fit, and always
 // terminated. Returns the number copied.
@@ -158,9 +136,10 @@ static DWORD CopyOut(const std::string& text, char* buffer, DWORD size) {
 }
 
 // Directory getters answer the length without terminator, or the size needed when it does not fit.
-static DWORD DirectoryOut(const std::string& dir, char* buffer, DWORD size) {
+static DWORD DirectoryOut(const std::string& text, WCHAR* buffer, DWORD size) {
+  std::u16string dir = Utf16(text);
   if (dir.size() + 1 > size) return static_cast<DWORD>(dir.size() + 1);
-  memcpy(buffer, dir.c_str(), dir.size() + 1);
+  memcpy(buffer, dir.c_str(), (dir.size() + 1) * sizeof(WCHAR));
   return static_cast<DWORD>(dir.size());
 }
 
@@ -188,21 +167,17 @@ static DWORD g_lastError;
 DWORD WINAPI GetLastError(void) { return g_lastError; }
 void WINAPI SetLastError(DWORD code) { g_lastError = code; }
 
-DWORD WINAPI GetModuleFileNameA(HMODULE, LPSTR buffer, DWORD size) {
+DWORD WINAPI GetModuleFileNameW(HMODULE, LPWSTR buffer, DWORD size) {
   DWORD code;
-  if (Failing("GetModuleFileNameA", "GetModuleFileNameA", &code)) return Failed<DWORD>(code, 0);
-  const std::string& path = fake::system.modulePath;
+  if (Failing("GetModuleFileNameW", "GetModuleFileNameW", &code)) return Failed<DWORD>(code, 0);
+  std::u16string path = Utf16(fake::system.modulePath);
   if (size == 0) return 0;
-  if (path.size() < size) return CopyOut(path, buffer, size);
-  // A path that does not fit fills the buffer and the platform answers the buffer size. On a
-  // double-byte code page the whole characters may fall one byte short of it: Wine then answers
-  // that cut length, terminated, as if the path were whole.
-  size_t n = WholeCharacters(path, size);
-  memcpy(buffer, path.data(), n);
-  if (n < size) {
-    buffer[n] = 0;
-    return static_cast<DWORD>(n);
+  if (path.size() < size) {
+    memcpy(buffer, path.c_str(), (path.size() + 1) * sizeof(WCHAR));
+    return static_cast<DWORD>(path.size());
   }
+  // A path that does not fit fills the buffer, terminated, and the platform answers its size.
+  memcpy(buffer, path.data(), (size - 1) * sizeof(WCHAR));
   buffer[size - 1] = 0;
   SetLastError(ERROR_INSUFFICIENT_BUFFER);
   return size;
@@ -239,21 +214,21 @@ BOOL WINAPI WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value,
   return TRUE;
 }
 
-DWORD WINAPI GetCurrentDirectoryA(DWORD size, LPSTR buffer) {
+DWORD WINAPI GetCurrentDirectoryW(DWORD size, LPWSTR buffer) {
   DWORD code;
-  if (Failing("GetCurrentDirectoryA", "GetCurrentDirectoryA", &code)) return Failed<DWORD>(code, 0);
+  if (Failing("GetCurrentDirectoryW", "GetCurrentDirectoryW", &code)) return Failed<DWORD>(code, 0);
   return DirectoryOut(fake::system.currentDirectory, buffer, size);
 }
 
-UINT WINAPI GetSystemDirectoryA(LPSTR buffer, UINT size) {
+UINT WINAPI GetSystemDirectoryW(LPWSTR buffer, UINT size) {
   DWORD code;
-  if (Failing("GetSystemDirectoryA", "GetSystemDirectoryA", &code)) return Failed<UINT>(code, 0);
+  if (Failing("GetSystemDirectoryW", "GetSystemDirectoryW", &code)) return Failed<UINT>(code, 0);
   return DirectoryOut(fake::system.systemDirectory, buffer, size);
 }
 
-UINT WINAPI GetSystemWindowsDirectoryA(LPSTR buffer, UINT size) {
+UINT WINAPI GetSystemWindowsDirectoryW(LPWSTR buffer, UINT size) {
   DWORD code;
-  if (Failing("GetSystemWindowsDirectoryA", "GetSystemWindowsDirectoryA", &code)) return Failed<UINT>(code, 0);
+  if (Failing("GetSystemWindowsDirectoryW", "GetSystemWindowsDirectoryW", &code)) return Failed<UINT>(code, 0);
   return DirectoryOut(fake::system.windowsDirectory, buffer, size);
 }
 
@@ -262,6 +237,10 @@ BOOL WINAPI CopyFileA(LPCSTR from, LPCSTR to, BOOL failIfExists) {
   if (Failing("CopyFileA", std::string("CopyFileA ") + from + " -> " + to + (failIfExists ? " failIfExists" : ""),
               &code))
     return Failed<BOOL>(code, FALSE);
+  // The files are named as the code page reads the names.
+  std::string fromName = Truth(from), toName = Truth(to);
+  from = fromName.c_str();
+  to = toName.c_str();
   if (files.copyFailure) {
     SetLastError(files.copyFailure);
     return FALSE;
@@ -367,9 +346,19 @@ int wsprintfA(LPSTR buffer, LPCSTR format, ...) {
   return n;
 }
 
+// The 8-bit line is the platform's conversion of the wide one, best fit and all.
 LPSTR WINAPI GetCommandLineA(void) {
   Observed("GetCommandLineA", "");
-  return &process.commandLine[0];
+  static std::string line;
+  line = Ansi(process.commandLine);
+  return &line[0];
+}
+
+LPWSTR WINAPI GetCommandLineW(void) {
+  Observed("GetCommandLineW", "");
+  static std::u16string line;
+  line = Utf16(process.commandLine);
+  return &line[0];
 }
 
 // What the linker defines at the start of the image; its address is the program's instance.

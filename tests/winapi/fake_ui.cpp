@@ -192,10 +192,10 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   return IDOK;
 }
 
-UINT WINAPI GetDlgItemTextA(HWND window, int id, LPSTR buffer, int size) {
+UINT WINAPI GetDlgItemTextW(HWND window, int id, LPWSTR buffer, int size) {
   DWORD code;
   // The platform empties the buffer before it looks for the control.
-  if (Failing("GetDlgItemTextA", "", &code)) {
+  if (Failing("GetDlgItemTextW", "", &code)) {
     if (size > 0) buffer[0] = 0;
     return Failed<UINT>(code, 0);
   }
@@ -204,13 +204,14 @@ UINT WINAPI GetDlgItemTextA(HWND window, int id, LPSTR buffer, int size) {
     if (size > 0) buffer[0] = 0;
     return 0;
   }
-  // Cut as the platform cuts: on a double-byte code page before a pair that would not fit.
-  size_t n = WholeCharacters(c->text, static_cast<size_t>(size - 1));
-  memcpy(buffer, c->text.data(), n);
+  std::u16string text = Utf16(c->text);
+  size_t n = text.size() < static_cast<size_t>(size) ? text.size() : static_cast<size_t>(size - 1);
+  memcpy(buffer, text.data(), n * sizeof(WCHAR));
   buffer[n] = 0;
   return static_cast<UINT>(n);
 }
 
+// The control keeps the platform's text: an 8-bit one as the code page reads it.
 BOOL WINAPI SetDlgItemTextA(HWND window, int id, LPCSTR text) {
   DWORD code;
   if (Failing("SetDlgItemTextA", "SetDlgItemTextA " + std::to_string(id) + " " + text, &code))
@@ -220,7 +221,21 @@ BOOL WINAPI SetDlgItemTextA(HWND window, int id, LPCSTR text) {
     SetLastError(1400);  // ERROR_INVALID_WINDOW_HANDLE, as the platform says for a missing control
     return FALSE;
   }
-  c->text = text;
+  c->text = Truth(text);
+  return TRUE;
+}
+
+BOOL WINAPI SetDlgItemTextW(HWND window, int id, LPCWSTR text) {
+  DWORD code;
+  std::string utf8 = Utf8(text);
+  if (Failing("SetDlgItemTextW", "SetDlgItemTextW " + std::to_string(id) + " " + utf8, &code))
+    return Failed<BOOL>(code, FALSE);
+  Control* c = FindControl(window, id);
+  if (!c) {
+    SetLastError(1400);
+    return FALSE;
+  }
+  c->text = utf8;
   return TRUE;
 }
 
@@ -332,8 +347,8 @@ HMODULE WINAPI LoadLibraryA(LPCSTR fileName) {
 FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name) {
   DWORD code;
   if (Failing("GetProcAddress", std::string("GetProcAddress ") + name, &code)) return Failed<FARPROC>(code, nullptr);
-  if (module != kComdlg32 || strcmp(name, "GetOpenFileNameA") != 0) return nullptr;
-  return reinterpret_cast<FARPROC>(reinterpret_cast<void*>(&GetOpenFileNameA));
+  if (module != kComdlg32 || strcmp(name, "GetOpenFileNameW") != 0) return nullptr;
+  return reinterpret_cast<FARPROC>(reinterpret_cast<void*>(&GetOpenFileNameW));
 }
 
 BOOL WINAPI FreeLibrary(HMODULE module) {
@@ -344,26 +359,27 @@ BOOL WINAPI FreeLibrary(HMODULE module) {
   return TRUE;
 }
 
-BOOL WINAPI GetOpenFileNameA(LPOPENFILENAMEA record) {
+BOOL WINAPI GetOpenFileNameW(LPOPENFILENAMEW record) {
   DWORD code;
-  if (Failing("GetOpenFileNameA", "GetOpenFileNameA", &code)) return Failed<BOOL>(code, FALSE);
+  if (Failing("GetOpenFileNameW", "GetOpenFileNameW", &code)) return Failed<BOOL>(code, FALSE);
   ++openFile.calls;
   openFile.record = *record;
   openFile.filter.clear();
   if (record->lpstrFilter) {
-    const char* p = record->lpstrFilter;
+    const WCHAR* p = record->lpstrFilter;
     while (*p) {
-      openFile.filter += p;
-      openFile.filter += '|';
-      p += strlen(p) + 1;
+      std::u16string piece(p);
+      openFile.filter += Utf8(piece) + '|';
+      p += piece.size() + 1;
     }
     openFile.filter += '|';
   }
-  openFile.initialFile = record->lpstrFile ? record->lpstrFile : "";
+  openFile.initialFile = record->lpstrFile ? Utf8(record->lpstrFile) : "";
   if (!openFile.pick) return FALSE;
   // A path that does not fit the file buffer makes the call fail.
-  if (openFile.choice.size() + 1 > record->nMaxFile) return FALSE;
-  memcpy(record->lpstrFile, openFile.choice.c_str(), openFile.choice.size() + 1);
+  std::u16string choice = Utf16(openFile.choice);
+  if (choice.size() + 1 > record->nMaxFile) return FALSE;
+  memcpy(record->lpstrFile, choice.c_str(), (choice.size() + 1) * sizeof(WCHAR));
   return TRUE;
 }
 

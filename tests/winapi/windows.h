@@ -32,6 +32,12 @@ typedef void* PVOID;
 typedef char* LPSTR;
 typedef const char* LPCSTR;
 typedef DWORD* LPDWORD;
+typedef BOOL* LPBOOL;
+// UTF-16 units, as the platform's WCHAR; the program writes no wide literal, so the host's
+// wchar_t width does not matter.
+typedef char16_t WCHAR;
+typedef WCHAR* LPWSTR;
+typedef const WCHAR* LPCWSTR;
 
 // Distinct handle types, as the platform's; the tags lack its double underscores, which only the
 // implementation may use.
@@ -102,7 +108,12 @@ typedef struct SECURITY_ATTRIBUTES {
 } SECURITY_ATTRIBUTES, *LPSECURITY_ATTRIBUTES;
 
 // Code pages
+#define CP_ACP 0
 #define CP_OEMCP 1
+#define CP_UTF8 65001
+#define MB_ERR_INVALID_CHARS 0x00000008
+#define WC_ERR_INVALID_CHARS 0x00000080
+#define WC_NO_BEST_FIT_CHARS 0x00000400
 #define MAX_LEADBYTES 12
 #define MAX_DEFAULTCHAR 2
 typedef struct CPINFO {
@@ -146,6 +157,8 @@ typedef struct CPINFO {
 #define ERROR_SERVICE_EXISTS 1073L
 #define ERROR_SERVICE_DEPENDENCY_DELETED 1075L
 #define ERROR_SUCCESS_REBOOT_REQUIRED 3010L
+#define ERROR_INVALID_FLAGS 1004L
+#define ERROR_NO_UNICODE_TRANSLATION 1113L
 
 // Service Control Manager
 #define SC_MANAGER_ALL_ACCESS 0xF003F
@@ -188,6 +201,18 @@ typedef struct QUERY_SERVICE_CONFIGA {
   LPSTR lpDisplayName;
 } QUERY_SERVICE_CONFIGA, *LPQUERY_SERVICE_CONFIGA;
 
+typedef struct QUERY_SERVICE_CONFIGW {
+  DWORD dwServiceType;
+  DWORD dwStartType;
+  DWORD dwErrorControl;
+  LPWSTR lpBinaryPathName;
+  LPWSTR lpLoadOrderGroup;
+  DWORD dwTagId;
+  LPWSTR lpDependencies;
+  LPWSTR lpServiceStartName;
+  LPWSTR lpDisplayName;
+} QUERY_SERVICE_CONFIGW, *LPQUERY_SERVICE_CONFIGW;
+
 // Process start-up
 // The image's first bytes, where the linker's __ImageBase lies: the program takes its address.
 typedef struct IMAGE_DOS_HEADER {
@@ -201,12 +226,16 @@ typedef INT_PTR(WINAPI* FARPROC)(void);
 // kernel32
 DWORD WINAPI GetLastError(void);
 void WINAPI SetLastError(DWORD code);
-DWORD WINAPI GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size);
+DWORD WINAPI GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size);
 DWORD WINAPI GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR def, LPSTR buffer, DWORD size, LPCSTR file);
 BOOL WINAPI WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file);
-DWORD WINAPI GetCurrentDirectoryA(DWORD size, LPSTR buffer);
-UINT WINAPI GetSystemDirectoryA(LPSTR buffer, UINT size);
-UINT WINAPI GetSystemWindowsDirectoryA(LPSTR buffer, UINT size);
+DWORD WINAPI GetCurrentDirectoryW(DWORD size, LPWSTR buffer);
+UINT WINAPI GetSystemDirectoryW(LPWSTR buffer, UINT size);
+UINT WINAPI GetSystemWindowsDirectoryW(LPWSTR buffer, UINT size);
+UINT WINAPI GetACP(void);
+int WINAPI MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int bytes, LPWSTR out, int room);
+int WINAPI WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR text, int units, LPSTR out, int room,
+                               LPCSTR defaultChar, LPBOOL usedDefault);
 BOOL WINAPI CopyFileA(LPCSTR from, LPCSTR to, BOOL failIfExists);
 BOOL WINAPI Wow64DisableWow64FsRedirection(PVOID* oldValue);
 BOOL WINAPI Wow64RevertWow64FsRedirection(PVOID oldValue);
@@ -214,13 +243,14 @@ HLOCAL WINAPI LocalAlloc(UINT flags, SIZE_T bytes);
 HLOCAL WINAPI LocalFree(HLOCAL mem);
 BOOL WINAPI GetCPInfo(UINT codePage, LPCPINFO info);
 HMODULE WINAPI LoadLibraryA(LPCSTR fileName);
-HANDLE WINAPI CreateMutexExA(LPSECURITY_ATTRIBUTES attributes, LPCSTR name, DWORD flags, DWORD access);
+HANDLE WINAPI CreateMutexExW(LPSECURITY_ATTRIBUTES attributes, LPCWSTR name, DWORD flags, DWORD access);
 DWORD WINAPI WaitForSingleObject(HANDLE handle, DWORD milliseconds);
 BOOL WINAPI ReleaseMutex(HANDLE mutex);
 BOOL WINAPI CloseHandle(HANDLE handle);
 FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name);
 BOOL WINAPI FreeLibrary(HMODULE module);
 LPSTR WINAPI GetCommandLineA(void);
+LPWSTR WINAPI GetCommandLineW(void);
 // Ends the process on the platform; the stand-in records the code and returns.
 void WINAPI ExitProcess(UINT code);
 // The program's own, declared by the platform's header for the entry that calls it.
@@ -233,8 +263,10 @@ void WINAPI OutputDebugStringA(LPCSTR text);
 INT_PTR WINAPI DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC proc, LPARAM param);
 BOOL WINAPI EndDialog(HWND dialog, INT_PTR result);
 int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
-UINT WINAPI GetDlgItemTextA(HWND dialog, int id, LPSTR buffer, int size);
+UINT WINAPI GetDlgItemTextW(HWND dialog, int id, LPWSTR buffer, int size);
 BOOL WINAPI SetDlgItemTextA(HWND dialog, int id, LPCSTR text);
+BOOL WINAPI SetDlgItemTextW(HWND dialog, int id, LPCWSTR text);
+DWORD WINAPI CharUpperBuffW(LPWSTR text, DWORD length);
 HWND WINAPI GetDlgItem(HWND dialog, int id);
 BOOL WINAPI EnableWindow(HWND window, BOOL enable);
 BOOL WINAPI IsWindowVisible(HWND window);
@@ -259,6 +291,6 @@ SC_HANDLE WINAPI OpenServiceA(SC_HANDLE manager, LPCSTR name, DWORD access);
 BOOL WINAPI StartServiceA(SC_HANDLE service, DWORD argc, LPCSTR* argv);
 BOOL WINAPI ControlService(SC_HANDLE service, DWORD control, LPSERVICE_STATUS status);
 BOOL WINAPI DeleteService(SC_HANDLE service);
-BOOL WINAPI QueryServiceConfigA(SC_HANDLE service, LPQUERY_SERVICE_CONFIGA config, DWORD size, LPDWORD needed);
+BOOL WINAPI QueryServiceConfigW(SC_HANDLE service, LPQUERY_SERVICE_CONFIGW config, DWORD size, LPDWORD needed);
 BOOL WINAPI QueryServiceStatus(SC_HANDLE service, LPSERVICE_STATUS status);
 BOOL WINAPI CloseServiceHandle(SC_HANDLE handle);

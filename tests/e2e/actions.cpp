@@ -254,9 +254,13 @@ Run::~Run() {
 
 namespace {
 
-// Creates the process of one run (suspended when asked); 0 or the error of the last attempt.
+// The unseen desktop as STARTUPINFO names it, made on first use; ends the case when it cannot be.
+std::string UnseenDesktopName();
+
+// Creates the process of one run (suspended when asked, on the given desktop when one is); 0 or
+// the error of the last attempt.
 DWORD CreateRun(Run& run, const std::string& exe, const std::string& args, const std::string& currentDir, DWORD flags,
-                std::string* dirUsed) {
+                std::string* dirUsed, std::string desktop = "") {
   run.commandLine = "\"" + exe + "\"" + (args.empty() ? "" : " " + args);
   std::string dir = currentDir;
   if (dir.empty()) dir = exe.substr(0, exe.find_last_of('\\'));
@@ -265,6 +269,8 @@ DWORD CreateRun(Run& run, const std::string& exe, const std::string& args, const
   line.push_back(0);
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
+  // An engine's console program has no console that anyone sees: its output goes nowhere.
+  if (!desktop.empty()) startup.lpDesktop = &desktop[0], flags |= CREATE_NO_WINDOW;
   DWORD error = 0;
   for (int attempt = 0; attempt < 2; ++attempt) {
     SetLastError(0xdeadbeef);
@@ -286,7 +292,8 @@ std::vector<RunPtr> StartTogether(const std::vector<Launch>& launches) {
   for (const Launch& launch : launches) {
     RunPtr run = std::make_shared<Run>();
     std::string dir;
-    DWORD error = CreateRun(*run, launch.exe, launch.args, "", CREATE_SUSPENDED, &dir);
+    DWORD error = CreateRun(*run, launch.exe, launch.args, launch.currentDir, CREATE_SUSPENDED, &dir,
+                            launch.unseen ? UnseenDesktopName() : "");
     if (error)
       Abort(__FILE__, __LINE__, Format("starting %s suspended failed with %lu", run->commandLine.c_str(), error));
     runs.push_back(run);
@@ -676,27 +683,19 @@ DWORD WINAPI ReadDebugOutput(LPVOID) {
   }
 }
 
+std::string UnseenDesktopName() {
+  REQUIRE(MakeUnseenDesktop(), "no unseen window station and desktop (error %lu)", GetLastError());
+  return std::string(kUnseenStation) + "\\" + kUnseenDesktop;
+}
+
 }  // namespace
 
-RunPtr StartProgramUnseen(const std::string& exe, const std::string& args) {
-  REQUIRE(MakeUnseenDesktop(), "no unseen window station and desktop (error %lu)", GetLastError());
+RunPtr StartProgramUnseen(const std::string& exe, const std::string& args, const std::string& currentDir) {
   RunPtr run = std::make_shared<Run>();
-  run->commandLine = "\"" + exe + "\"" + (args.empty() ? "" : " " + args);
-  std::string dir = exe.substr(0, exe.find_last_of('\\'));
-  std::vector<char> line(run->commandLine.begin(), run->commandLine.end());
-  line.push_back(0);
-  std::string desktopName = std::string(kUnseenStation) + "\\" + kUnseenDesktop;
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof startup;
-  startup.lpDesktop = &desktopName[0];
-  DWORD error = RetryOnceOnInternalError([&]() -> DWORD {
-    SetLastError(0xdeadbeef);
-    return CreateProcessA(exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &startup,
-                          &run->process)
-               ? 0
-               : GetLastError();
-  });
-  REQUIRE(error == 0, "starting %s on %s failed with %lu", run->commandLine.c_str(), desktopName.c_str(), error);
+  std::string desktop = UnseenDesktopName(), dir;
+  DWORD error = CreateRun(*run, exe, args, currentDir, 0, &dir, desktop);
+  REQUIRE(error == 0, "starting %s in %s on %s failed with %lu", run->commandLine.c_str(), dir.c_str(), desktop.c_str(),
+          error);
   return run;
 }
 

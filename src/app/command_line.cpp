@@ -16,7 +16,7 @@ struct Switch {
 
 const Switch kSwitches[] = {
     {"/i", &RunModeFlags::install}, {"/u", &RunModeFlags::uninstall}, {"/s", &RunModeFlags::silent},
-    {"/c", &RunModeFlags::confirm}, {"/m", &RunModeFlags::move},
+    {"/c", &RunModeFlags::confirm}, {"/m", &RunModeFlags::move},      {"/e", &RunModeFlags::exitCode},
 };
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
@@ -39,13 +39,31 @@ bool ComposeDriverPath(const char* token, const char* currentDirectory, char* ou
 
 }  // namespace
 
-int RefuseLongPath() {
-  ShowBox(NULL, kPathTooLongText, MB_ICONERROR);
+int RefuseRun(ResultCode code, const char* text) {
+  RunOutcome = code;
+  ShowBox(NULL, text, MB_ICONERROR);
   return 0;
+}
+
+int RefuseLongPath() { return RefuseRun(ERROR_FILENAME_EXCED_RANGE, kPathTooLongText); }
+
+bool AsksForExitCode(const char* line) {
+  for (const char* p = line; *p;) {
+    if (IsBlank(*p)) {
+      ++p;
+      continue;
+    }
+    const char* token = p++;
+    while (*p && *p != ' ' && *p != '/') ++p;
+    if (p - token == 2 && token[0] == '/' && token[1] == 'e') return true;
+  }
+  return false;
 }
 
 int ParseCommandLine(const char* line) {
   RunMode = RunModeFlags();
+  // Wherever it stands: a line refused before its "/e" is reached still ends with the refusal's code.
+  RunMode.exitCode = AsksForExitCode(line);
   const char* p = line;
   for (;;) {
     while (IsBlank(*p)) ++p;

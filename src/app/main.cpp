@@ -5,7 +5,25 @@
 #include "base/desktop.h"
 #include "base/globals.h"
 #include "base/settings.h"
+#include "base/texts.h"
 #include "ui/dialog.h"
+
+namespace {
+
+// A stored line too long to run is not parsed, but the switches ahead of the cut say whether its
+// caller reads the exit code. The token at the cut may be cut itself, so it does not count.
+bool StoredLineAsksForExitCode(const char* key) {
+  char start[PATH_BUFFER + 2];
+  DWORD length = GetPrivateProfileStringA("AutoRun", key, "", start, sizeof start, SettingsPath);
+  while (length && start[length - 1] != ' ' && start[length - 1] != '/') --length;
+  start[length] = 0;
+  return AsksForExitCode(start);
+}
+
+// 0 as always, unless the line asked for the outcome.
+int ExitCode() { return RunMode.exitCode ? static_cast<int>(ExitCodeOf(RunOutcome)) : 0; }
+
+}  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandTail, int) {
   // Before the first box that could be shown: the too-long box of a stored line.
@@ -22,15 +40,26 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandTail, int) {
   // that does not fit whole is refused, never run cut.
   char stored[PATH_BUFFER];
   const char* line = commandTail ? commandTail : "";
-  DWORD length = ReadSetting("AutoRun", "runonce", stored);
-  if (length == 0) length = ReadSetting("AutoRun", "run", stored);
-  if (length == SETTING_TOO_LONG) return RefuseLongPath();
-  if (length) line = stored;
+  const char* key = "runonce";
+  DWORD length = ReadSetting("AutoRun", key, stored);
+  if (length == 0) length = ReadSetting("AutoRun", key = "run", stored);
+  if (length == SETTING_TOO_LONG) {
+    RunMode.exitCode = StoredLineAsksForExitCode(key);
+    RefuseLongPath();
+    return ExitCode();
+  }
+  if (length) {
+    line = stored;
+    DebugLine(kStoredLineText, stored);
+  }
 
   AppInstance = instance;
   INT_PTR endValue = 0;
-  if (ParseCommandLine(line)) endValue = DialogBoxParamA(AppInstance, "IDD_DRIVER", NULL, DriverDlgProc, 0);
+  if (ParseCommandLine(line)) {
+    endValue = DialogBoxParamA(AppInstance, "IDD_DRIVER", NULL, DriverDlgProc, 0);
+    if (endValue == -1 && !RunOutcome) RunOutcome = GetLastError();
+  }
   // Only a run that ended well clears the one-shot line: -1 means no dialog could be made.
   if (endValue > 0) WriteSetting("AutoRun", "runonce", NULL);
-  return 0;
+  return ExitCode();
 }

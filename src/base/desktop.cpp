@@ -19,17 +19,18 @@ bool QueryDesktopUnseen() {
   return DesktopUnseenFrom(sessionKnown, session, flagsKnown, flags.dwFlags);
 }
 
-void DebugLine(const char* text) {
+void DebugLine(const char* text, const char* more) {
   char line[DEBUG_LINE_BUFFER];
   size_t length = 0;
   line[0] = 0;
   AppendCut(line, sizeof line, length, kDebugLinePrefix);
   AppendCut(line, sizeof line, length, text);
+  AppendCut(line, sizeof line, length, more);
   OutputDebugStringA(line);
 }
 
-int ShowBox(HWND owner, const char* text, UINT type) {
-  DebugLine(text);
+int ShowBox(HWND owner, const char* text, UINT type, const char* debugText) {
+  DebugLine(debugText ? debugText : text);
   if (DesktopUnseen) return IDOK;
   return MessageBoxA(owner, text, kAppCaption, type);
 }

@@ -12,14 +12,16 @@ bool DesktopUnseenFrom(BOOL sessionKnown, DWORD session, BOOL flagsKnown, DWORD 
 // Asks the platform for this process's session and window station.
 bool QueryDesktopUnseen();
 
-// A debugger line: "Tavrin: " and the longest text of the run, a confirmation or the usage text,
-// with room to spare; whatever passes it is cut, since the line is only read.
+// A debugger line: "Tavrin: " and the longest text of the run, a whole report, a stored line, a
+// confirmation or the usage text, with room to spare; whatever passes it is cut, since the line is
+// only read.
 constexpr char kDebugLinePrefix[] = "Tavrin: ";
 enum { DEBUG_LINE_PREFIX = sizeof kDebugLinePrefix - 1, DEBUG_LINE_BUFFER = 512 };
 
-// Writes "Tavrin: " and text to the debugger output, in one call.
-void DebugLine(const char* text);
+// Writes "Tavrin: ", text and more to the debugger output, in one call.
+void DebugLine(const char* text, const char* more = "");
 
 // Every message box of the run: its text goes to the debugger output, and where nobody can see the
-// desktop the box is skipped as though its OK had been pressed. Captioned kAppCaption.
-int ShowBox(HWND owner, const char* text, UINT type);
+// desktop the box is skipped as though its OK had been pressed. Captioned kAppCaption. A box whose
+// text was cut to fit gives the debugger the whole text instead (debugText).
+int ShowBox(HWND owner, const char* text, UINT type, const char* debugText = nullptr);

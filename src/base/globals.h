@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include "base/result_code.h"
+
 // Text buffers for paths and names: at most 259 characters and the terminator.
 enum { PATH_BUFFER = 260 };
 
@@ -13,10 +15,15 @@ struct RunModeFlags {
   DWORD silent;     // "/s": no connection box; a failed step does not stop a chain
   DWORD confirm;    // "/c": as silent for the chains, plus a box on success
   DWORD move;       // "/m": copy the driver into its installation place first
+  DWORD exitCode;   // "/e": end with the outcome as exit code
 };
 
 // Set by ParseCommandLine, never changed afterwards.
 extern RunModeFlags RunMode;
+// The run's outcome, which the process ends with under "/e": 0 until something fails the run, then
+// the code of what failed it; 3010 for an uninstall whose driver runs until the next restart. Set
+// by the command line's refusal, start-up's connection, and a chain's lock, move and steps.
+extern ResultCode RunOutcome;
 // The driver path: set by ParseCommandLine, then refreshed from the path box by every command.
 extern char DriverPath[PATH_BUFFER];
 // The settings file beside the executable; empty when the run has none. Set once by WinMain.

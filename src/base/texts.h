@@ -5,6 +5,7 @@
 #pragma once
 
 #include "base/desktop.h"
+#include "base/globals.h"  // PATH_BUFFER
 
 // Caption of every message box.
 extern const char kAppCaption[];
@@ -17,7 +18,8 @@ constexpr char kUsageText[] =
     "\t/u\tstop and remove a driver\n"
     "\t/c\tconfirm operation (on success)\n"
     "\t/s\tno message boxes on error\n"
-    "\t/m\tmove driver to installation directory";
+    "\t/m\tmove driver to installation directory\n"
+    "\t/e\tend with the outcome as exit code";
 static_assert(DEBUG_LINE_PREFIX + sizeof kUsageText <= DEBUG_LINE_BUFFER, "usage text cut in the debugger line");
 
 // Why a path is refused rather than cut: on the command line, in a stored line, in the path box.
@@ -25,6 +27,16 @@ extern const char kPathTooLongText[];
 
 // Start-up could not open the Service Control Manager.
 extern const char kNoConnectionText[];
+
+// Debugger lines of the runs that have no report of their own: a stored line that replaces the
+// command line (the line follows the text), and a run that ends, or waits, for want of a chain or
+// of a person to see it.
+constexpr char kStoredLineText[] = "command line from the settings file: ";
+static_assert(DEBUG_LINE_PREFIX + sizeof kStoredLineText - 1 + PATH_BUFFER <= DEBUG_LINE_BUFFER, "stored line cut");
+extern const char kDialogOnlyText[];
+extern const char kUnseenNoChainText[];
+extern const char kUnseenEndText[];
+extern const char kRestartNeededText[];
 
 // The success boxes of the chains under confirm: wsprintfA formats of the service name.
 constexpr char kInstalledText[] = "The driver \"%s\" was successfully installed";

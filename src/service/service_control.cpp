@@ -9,7 +9,10 @@
 
 SC_HANDLE ScmHandle;
 
-void OpenServiceManager() { ScmHandle = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS); }
+ResultCode OpenServiceManager() {
+  ScmHandle = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+  return ScmHandle ? 0 : GetLastError();
+}
 
 void CloseServiceManager() {
   if (!ScmHandle) return;

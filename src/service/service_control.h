@@ -10,8 +10,8 @@
 // OpenServiceManager, closed by CloseServiceManager, set nowhere else.
 extern SC_HANDLE ScmHandle;
 
-// Opens ScmHandle (null when the connection fails).
-void OpenServiceManager();
+// Opens ScmHandle; null when the connection fails, and then the platform's error is returned.
+ResultCode OpenServiceManager();
 // Closes ScmHandle when it is open.
 void CloseServiceManager();
 

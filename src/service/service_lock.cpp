@@ -52,7 +52,11 @@ ResultCode TakeServiceLock(const char* serviceName) {
   // Only the rights that waiting and releasing need: a lock that a run as SYSTEM made grants
   // administrators no more than these by its default security, so asking for all would fail.
   HANDLE lock = CreateMutexExA(nullptr, lockName, 0, SYNCHRONIZE | MUTEX_MODIFY_STATE);
-  if (!lock) return GetLastError();
+  if (!lock) {
+    // The name is taken by an object of another kind: no run of this program made it.
+    ResultCode error = GetLastError();
+    return error == ERROR_INVALID_HANDLE ? static_cast<ResultCode>(RESULT_LOCK_NAME_TAKEN) : error;
+  }
   DWORD waited = WaitForSingleObject(lock, SERVICE_LOCK_WAIT_MS);
   // Abandoned: the holder's process ended without releasing it. This run now holds it and finds
   // the service as that run left it, which the chain deals with as with any other state.
@@ -60,7 +64,7 @@ ResultCode TakeServiceLock(const char* serviceName) {
     ServiceLock = lock;
     return 0;
   }
-  ResultCode result = waited == WAIT_TIMEOUT ? static_cast<ResultCode>(WAIT_TIMEOUT) : GetLastError();
+  ResultCode result = waited == WAIT_TIMEOUT ? static_cast<ResultCode>(RESULT_LOCK_TIMED_OUT) : GetLastError();
   CloseHandle(lock);
   return result;
 }

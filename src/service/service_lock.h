@@ -25,8 +25,9 @@ void MakeServiceLockName(const char* serviceName, const unsigned char* leadBytes
 extern HANDLE ServiceLock;
 
 // Takes the lock of serviceName, waiting up to SERVICE_LOCK_WAIT_MS for a run that holds it. A
-// lock whose holder ended without releasing it is taken as free. Returns 0 when held, WAIT_TIMEOUT
-// when the wait ran out, or the platform's error of the call that failed.
+// lock whose holder ended without releasing it is taken as free. Returns 0 when held,
+// RESULT_LOCK_TIMED_OUT when the wait ran out, RESULT_LOCK_NAME_TAKEN when an object of another
+// kind bears the name, or the platform's error of the call that failed.
 ResultCode TakeServiceLock(const char* serviceName);
 // Releases the lock when this run holds it.
 void ReleaseServiceLock();

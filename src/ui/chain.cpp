@@ -36,8 +36,8 @@ const ChainRow kChain[] = {
     {kInstalledText, GATE_INSTALL_SWITCH, IDC_START, 0},         // the install chain's last step
     {nullptr, GATE_UNINSTALL_SWITCH, IDC_STOP, IDC_REMOVE},      // Remove follows Stop
     {kRemovedText, GATE_UNINSTALL_SWITCH, IDC_REMOVE, 0},        // the uninstall chain's last step
-    {nullptr, GATE_INSTALL_SWITCH, CHAIN_NO_LOCK, 0},            // no lock: the chain ends with its first step
-    {nullptr, GATE_UNINSTALL_SWITCH, CHAIN_NO_LOCK, 0},
+    {nullptr, GATE_INSTALL_SWITCH, CHAIN_CUT_SHORT, 0},          // the chain ends where it is
+    {nullptr, GATE_UNINSTALL_SWITCH, CHAIN_CUT_SHORT, 0},
 };
 
 bool GateHolds(Gate gate, const RunModeFlags& mode, DWORD startType) {
@@ -63,16 +63,24 @@ bool FailureStopsChain(const RunModeFlags& mode) { return !mode.silent && !mode.
 
 ChainOutcome NextChainStep(WORD step, const RunModeFlags& mode, DWORD startType, ResultCode result,
                            ResultCode installResult) {
-  ChainOutcome outcome = {false, 0, nullptr, false, 0};
-  if (step == IDC_START && mode.install && result == 0) result = installResult;
+  ChainOutcome outcome = {false, 0, nullptr, false, 0, false, 0};
+  // The install chain answers for its Install first: a start of an entry that it did not install
+  // is no successful install.
+  if (step == IDC_START && mode.install && installResult) result = installResult;
+  // An entry of another kind holds the name: the chain installed nothing there to start.
+  if (step == IDC_INSTALL && mode.install && result == ERROR_SERVICE_EXISTS) step = CHAIN_CUT_SHORT;
   for (const ChainRow& row : kChain) {
     if (row.step != step || !GateHolds(row.gate, mode, startType)) continue;
+    // An automatic Install that a person asked for is part of no chain, and settles nothing.
+    outcome.settles = row.gate != GATE_AUTO_START || mode.install;
+    outcome.code = result;
     if (result != 0 && FailureStopsChain(mode)) {
       outcome.stopped = true;
       break;
     }
     if (row.next) {
       outcome.post = row.next;
+      outcome.settles = false;
     } else {
       if (mode.confirm && result == 0) outcome.confirmation = row.confirmation;
       outcome.end = true;

@@ -9,9 +9,11 @@
 
 // The step that start-up stands for in the table: it opens a chain.
 enum { CHAIN_STARTUP = 0 };
-// The step that opens a chain, when it could not take the lock of the driver's name: the chain
-// ends there, as after a failed last step, and never goes on without the lock.
-enum { CHAIN_NO_LOCK = 1 };
+// A chain cut short at the step it is at: the step that opens it could not take the lock of the
+// driver's name, or under install the move could not put the driver in place, or Install met an
+// entry of another kind under the name. The chain ends there, as after a failed last step: it
+// never goes on without the lock, nor registers or starts what it did not put in place.
+enum { CHAIN_CUT_SHORT = 1 };
 
 // A confirmation text holds a name of the longest length whole: 40 characters besides the name.
 enum { CONFIRM_BUFFER = 40 + MAX_SERVICE_NAME + 1 };
@@ -22,6 +24,8 @@ struct ChainOutcome {
   const char* confirmation;  // wsprintfA format of the success box to show before the end, or null
   bool end;                  // end the dialog, with endValue
   INT_PTR endValue;
+  bool settles;              // a chain stopped or ended: code is now the run's outcome
+  ResultCode code;           // the chain's outcome: its first failure that counts, or 0
 };
 
 // Run-wide, and set by this layer alone: the latest Install step's outcome in this dialog, for
@@ -39,7 +43,7 @@ ResultCode InstallChainResult();
 // and the user then needs the visible dialog. The reporter shows the dialog by this answer.
 bool FailureStopsChain(const RunModeFlags& mode);
 
-// What follows step (CHAIN_STARTUP, CHAIN_NO_LOCK, IDC_INSTALL, IDC_START, IDC_STOP or IDC_REMOVE) once it has
+// What follows step (CHAIN_STARTUP, CHAIN_CUT_SHORT, IDC_INSTALL, IDC_START, IDC_STOP or IDC_REMOVE) once it has
 // run and been reported. startType: the start type that the Install step created the service
 // with; the other steps pass SERVICE_DEMAND_START, which starts nothing.
 // result: the step's own outcome (0 for start-up). installResult: the outcome of the latest

@@ -8,6 +8,7 @@
 #include "base/text.h"
 #include "base/texts.h"
 #include "resource.h"
+#include "service/driver_status.h"
 #include "service/service_control.h"
 #include "service/service_lock.h"
 #include "ui/chain.h"
@@ -36,6 +37,15 @@ BOOL OpenFileDialog(OPENFILENAMEA* record) {
   return chosen;
 }
 
+// After a removal: an entry still found is a driver that runs on, or one marked until its last
+// handle goes; either way it leaves at the next restart, not now.
+bool EntryRemains(const char* name) {
+  DriverEntry entry;
+  ResultCode status = QueryDriverStatus(name, &entry);
+  return status == RESULT_RUNNING || status == RESULT_INSTALLED_STOPPED || status == ERROR_SERVICE_DISABLED ||
+         status == ERROR_SERVICE_MARKED_FOR_DELETE;
+}
+
 // The state refresh of Enter and browse; the image path is of no use here.
 void ShowDriverStatus(HWND dialog) {
   char name[PATH_BUFFER];
@@ -46,11 +56,15 @@ void ShowDriverStatus(HWND dialog) {
 // After a step's operation and its report: post its successor, or confirm and end. The post
 // comes last, so a box that the report opened never runs a chain step inside its own loop.
 void FinishStep(HWND dialog, const ChainOutcome& outcome, const char* name) {
+  // The outcome stands before anything ends: a person who closes the dialog that a stopped chain
+  // leaves ends the run with it.
+  if (outcome.settles) RunOutcome = outcome.code;
   // A lost post stops the chain here: its hold on the driver ends, and where nobody can see the
   // dialog nobody would close it.
   if (outcome.post && !PostMessageA(dialog, WM_COMMAND, outcome.post, 0)) {
+    RunOutcome = GetLastError();
     ReleaseServiceLock();
-    if (DesktopUnseen) EndDialog(dialog, 0);
+    EndUnseenRun(dialog, kUnseenEndText);
   }
   if (outcome.confirmation) {
     char text[CONFIRM_BUFFER];  // whole for a name of MAX_SERVICE_NAME characters
@@ -59,7 +73,7 @@ void FinishStep(HWND dialog, const ChainOutcome& outcome, const char* name) {
   }
   if (outcome.end) EndDialog(dialog, outcome.endValue);
   // The dialog that a stopped chain leaves for the user is never shown where nobody can see it.
-  if (outcome.stopped && DesktopUnseen) EndDialog(dialog, 0);
+  if (outcome.stopped) EndUnseenRun(dialog, kUnseenEndText);
 }
 
 // What every step does once its operation has answered. The lock goes as soon as the chain has
@@ -104,7 +118,14 @@ void ServiceStep(HWND dialog, WORD step) {
   // An automatic-start driver may be running; the removal says what matters.
   if (step == IDC_REMOVE && ChosenStartType(dialog) == SERVICE_AUTO_START) StopDriver(name);
   ResultCode result = step == IDC_START ? StartDriver(name) : step == IDC_STOP ? StopDriver(name) : RemoveDriver(name);
+  // Asked while the chain still holds the lock, so that no other run's install is what it finds.
+  bool restartNeeded = step == IDC_REMOVE && RunMode.uninstall && result == 0 && EntryRemains(name);
   EndStep(dialog, step, SERVICE_DEMAND_START, result, name);
+  // The report stays a success: the removal was made, and the entry goes at the next restart.
+  if (restartNeeded && RunOutcome == 0) {
+    RunOutcome = ERROR_SUCCESS_REBOOT_REQUIRED;
+    DebugLine(kRestartNeededText);
+  }
 }
 
 void Browse(HWND dialog) {
@@ -134,14 +155,29 @@ void Close(HWND dialog) {
 
 }  // namespace
 
+void EndUnseenRun(HWND dialog, const char* why) {
+  if (!DesktopUnseen) return;
+  DebugLine(why);
+  EndDialog(dialog, 0);
+}
+
+void CutChainShort(HWND dialog, WORD step, ResultCode result, const char* name) {
+  if (step == IDC_INSTALL) LastInstallResult = result;
+  ReleaseServiceLock();
+  FinishStep(dialog, NextChainStep(CHAIN_CUT_SHORT, RunMode, SERVICE_DEMAND_START, result, InstallChainResult()),
+             name);
+}
+
 bool LockChain(HWND dialog, WORD step) {
   char name[PATH_BUFFER];
-  if (GetServiceName(dialog, DriverPath, name)) return true;  // no driver to act on: the step refuses
-  ResultCode result = TakeServiceLock(name);
+  // Whatever keeps the lock from being taken ends the chain as a lock that another run holds: a
+  // box that cannot be read or is refused, and an empty name, which names no driver to lock.
+  ResultCode result = GetServiceName(dialog, DriverPath, name);
+  if (!result && !name[0]) result = ERROR_INVALID_NAME;
+  if (!result) result = TakeServiceLock(name);
   if (!result) return true;
-  if (step == IDC_INSTALL) LastInstallResult = result;
   ReportResult(dialog, step, result, name);
-  FinishStep(dialog, NextChainStep(CHAIN_NO_LOCK, RunMode, SERVICE_DEMAND_START, result, InstallChainResult()), name);
+  CutChainShort(dialog, step, result, name);
   return false;
 }
 

@@ -4,7 +4,6 @@
 #include "base/text.h"
 #include "resource.h"
 #include "service/service_name.h"
-#include "ui/report.h"
 
 namespace {
 
@@ -86,7 +85,5 @@ bool MakeMoveDestination(const char* imagePath, const char* systemDirectory, con
 }
 
 ResultCode MoveDriverFile(HWND dialog, const char* name, const DriverEntry& entry, ResultCode status) {
-  ResultCode code = PutDriverInPlace(name, entry, status, dialog);
-  if (code) ReportResult(dialog, IDC_INSTALL, code, name);
-  return code;
+  return PutDriverInPlace(name, entry, status, dialog);
 }

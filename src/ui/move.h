@@ -26,7 +26,7 @@ bool MakeMoveDestination(const char* imagePath, const char* systemDirectory, con
                          char (&out)[PATH_BUFFER]);
 
 // Copies DriverPath to the installation place unless it is there already; on success DriverPath
-// and the path box name the copy, on failure or refusal the reason is reported as Install's and
-// the path box keeps the given path. status and entry are the start-up query's. Returns 0 when the
-// driver is in its place, else the reported code.
+// and the path box name the copy, on failure or refusal the path box keeps the given path. status
+// and entry are the start-up query's. Returns 0 when the driver is in its place, else why not,
+// which the caller reports as Install's.
 ResultCode MoveDriverFile(HWND dialog, const char* name, const DriverEntry& entry, ResultCode status);

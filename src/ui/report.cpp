@@ -28,14 +28,17 @@ const char* PrefixOf(WORD command) {
   return "Unknown command";
 }
 
-// Appends as much of piece as fits before the 127th character; the cut falls on the end first.
-void Append(char (&text)[REPORT_BUFFER], size_t& length, const char* piece) {
-  AppendCut(text, REPORT_BUFFER, length, piece);
-}
+// A report composed whole for the debugger line: the longest command word, a name of 259
+// characters in apostrophes, a catalogue text of up to 127 and the fallback's code fit.
+enum { REPORT_WHOLE_BUFFER = DEBUG_LINE_BUFFER - DEBUG_LINE_PREFIX };
+static_assert(15 + 2 + PATH_BUFFER - 1 + 3 + REPORT_BUFFER - 1 + 11 < REPORT_WHOLE_BUFFER, "whole report cut");
+
+// Appends as much of piece as fits before the buffer's last character; the cut falls on the end first.
+void Append(char* text, size_t size, size_t& length, const char* piece) { AppendCut(text, size, length, piece); }
 
 // Hands the lookup the room behind the text so far, and takes its word for what it placed.
-bool AppendCatalogueText(char (&text)[REPORT_BUFFER], size_t& length, UINT id, CatalogueLookup lookup) {
-  int placed = lookup(id, text + length, static_cast<int>(REPORT_BUFFER - length));
+bool AppendCatalogueText(char* text, size_t size, size_t& length, UINT id, CatalogueLookup lookup) {
+  int placed = lookup(id, text + length, static_cast<int>(size - length));
   if (placed <= 0) {
     text[length] = 0;  // a lookup that found nothing may have left its room untouched
     return false;
@@ -49,48 +52,54 @@ int LoadCatalogueText(UINT id, char* buffer, int room) { return LoadStringA(AppI
 }  // namespace
 
 void ComposeReport(WORD command, ResultCode code, const char* name, bool dialogVisible, CatalogueLookup lookup,
-                   char (&text)[REPORT_BUFFER]) {
+                   char* text, size_t size) {
   size_t length = 0;
   text[0] = 0;
-  Append(text, length, PrefixOf(command));
+  Append(text, size, length, PrefixOf(command));
   if (!dialogVisible) {
     // The name matters only where the report stands apart from the dialog that shows the path.
-    Append(text, length, " '");
-    Append(text, length, name);
-    Append(text, length, "'");
+    Append(text, size, length, " '");
+    Append(text, size, length, name);
+    Append(text, size, length, "'");
   }
-  if (length) Append(text, length, ": ");
+  if (length) Append(text, size, length, ": ");
   // A refused path reads as the command line's refusal does; the catalogue has no text for it.
   if (code == ERROR_FILENAME_EXCED_RANGE) {
-    Append(text, length, kPathTooLongText);
+    Append(text, size, length, kPathTooLongText);
     return;
   }
-  if (AppendCatalogueText(text, length, code, lookup)) return;
+  if (AppendCatalogueText(text, size, length, code, lookup)) return;
 
   char formatted[16];  // " (ffffffff)" at most
   wsprintfA(formatted, " (%lx)", code);
-  AppendCatalogueText(text, length, MSG_UNEXPECTED, lookup);
-  Append(text, length, formatted);
+  AppendCatalogueText(text, size, length, MSG_UNEXPECTED, lookup);
+  Append(text, size, length, formatted);
 }
 
 void ReportResult(HWND dialog, WORD command, ResultCode code, const char* name) {
   // Visibility once, at entry: the show below must not turn a hidden report into a visible one.
   bool visible = IsWindowVisible(dialog) != FALSE;
 
+  // Composed whole for the debugger line, which has the room; the status line and the box hold the
+  // first 127 characters.
+  char whole[REPORT_WHOLE_BUFFER];
+  ComposeReport(command, code, name, visible, LoadCatalogueText, whole);
   char text[REPORT_BUFFER];
-  ComposeReport(command, code, name, visible, LoadCatalogueText, text);
+  size_t length = 0;
+  text[0] = 0;
+  AppendCut(text, sizeof text, length, whole);
   if (visible) {
-    DebugLine(text);
+    DebugLine(whole);
     SetDlgItemTextA(dialog, IDC_STATUS, text);
     return;
   }
   // A success in a hidden run has no box, but a debugger watching the driver load still sees it.
   if (code == 0) {
-    DebugLine(text);
+    DebugLine(whole);
     return;
   }
   // No owner: the dialog is hidden. The box runs its own message loop until dismissed.
-  ShowBox(NULL, text, MB_ICONERROR);
+  ShowBox(NULL, text, MB_ICONERROR, whole);
   // A failure that stops the chain leaves the user the dialog; it comes only after the box. Where
   // nobody can see it, the step ends the run instead.
   if (FailureStopsChain(RunMode) && !DesktopUnseen) ShowWindow(dialog, SW_SHOWNORMAL);

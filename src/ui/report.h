@@ -15,10 +15,16 @@ typedef int (*CatalogueLookup)(UINT id, char* buffer, int room);
 
 // Composes the report line into text: the command's word, the name in
 // apostrophes when the dialog is hidden, then the message, or the fallback message and the code
-// in hexadecimal for a code without text of its own. Whatever passes 127 characters is cut.
+// in hexadecimal for a code without text of its own. Whatever passes size - 1 characters is cut.
 void ComposeReport(WORD command, ResultCode code, const char* name, bool dialogVisible, CatalogueLookup lookup,
-                   char (&text)[REPORT_BUFFER]);
+                   char* text, size_t size);
+template <size_t N>
+void ComposeReport(WORD command, ResultCode code, const char* name, bool dialogVisible, CatalogueLookup lookup,
+                   char (&text)[N]) {
+  ComposeReport(command, code, name, dialogVisible, lookup, text, N);
+}
 
-// Shows the report in the status line while the dialog is visible, else a failure in an error box;
-// every report, a hidden success included, also goes to the debugger output.
+// Shows the report in the status line while the dialog is visible, else a failure in an error box,
+// both cut at 127 characters; every report, a hidden success included, also goes to the debugger
+// output, whole.
 void ReportResult(HWND dialog, WORD command, ResultCode code, const char* name);

@@ -9,6 +9,7 @@
 #include "ui/chain.h"
 #include "ui/commands.h"
 #include "ui/move.h"
+#include "ui/report.h"
 #include "ui/status_refresh.h"
 
 namespace {
@@ -45,30 +46,50 @@ void StartDialog(HWND dialog) {
   SetDlgItemTextA(dialog, IDC_PATH, DriverPath);
   ResetStartupChoice(dialog);
 
-  OpenServiceManager();
+  ResultCode connection = OpenServiceManager();
   if (!ScmHandle) {
-    if (!RunMode.silent) ShowBox(dialog, kNoConnectionText, MB_ICONERROR);
+    RunOutcome = connection;
+    // Under silent no box, but the debugger output still says why the run ended.
+    if (RunMode.silent)
+      DebugLine(kNoConnectionText);
+    else
+      ShowBox(dialog, kNoConnectionText, MB_ICONERROR);
     EndDialog(dialog, 0);  // the run ends once start-up returns: no query, no move, no chain
     return;
   }
 
   ChainOutcome first = NextChainStep(CHAIN_STARTUP, RunMode, SERVICE_DEMAND_START, 0);
+  // A chain holds its driver's lock from before it first looks at the entry, so that another
+  // run's chain never acts between this run's look, its move and its steps.
+  if (first.post && !LockChain(dialog, first.post)) return;
   if (DriverPath[0]) {
-    // A chain holds its driver's lock from before it first looks at the entry, so that another
-    // run's chain never acts between this run's look, its move and its steps.
-    if (first.post && !LockChain(dialog, first.post)) return;
     char name[PATH_BUFFER];
     DriverEntry entry;
     ResultCode status = RefreshDriverStatus(dialog, interactive, name, &entry);
     if (RunMode.move) LastMoveResult = MoveDriverFile(dialog, name, entry, status);
+    if (LastMoveResult) {
+      // A driver that is not in its place ends the install chain at once: nothing is registered
+      // from the source, nothing started. The lock goes before the report's box waits for a person.
+      bool cutShort = first.post == IDC_INSTALL;
+      if (cutShort) ReleaseServiceLock();
+      ReportResult(dialog, IDC_INSTALL, LastMoveResult, name);
+      if (cutShort) {
+        CutChainShort(dialog, IDC_INSTALL, LastMoveResult, name);
+        return;
+      }
+    }
   }
 
   // Posted last: a box that reported the move runs its own loop and must find no chain step
   // waiting. The modal loop handles the post once start-up has returned. Without a chain, or
   // with its first step lost, the loop would now show the dialog and wait for a person.
-  bool chainPosted = first.post && PostMessageA(dialog, WM_COMMAND, first.post, 0);
-  if (!chainPosted) {
-    ReleaseServiceLock();
-    if (DesktopUnseen) EndDialog(dialog, 0);
+  if (first.post) {
+    if (PostMessageA(dialog, WM_COMMAND, first.post, 0)) return;
+    RunOutcome = GetLastError();  // the chain that the line asked for never ran
   }
+  ReleaseServiceLock();
+  if (DesktopUnseen)
+    EndUnseenRun(dialog, first.post ? kUnseenEndText : kUnseenNoChainText);
+  else if (!first.post)
+    DebugLine(kDialogOnlyText);
 }

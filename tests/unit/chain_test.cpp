@@ -44,7 +44,11 @@ TEST(NextChainStep, FollowsTheChainTable) {
       // Install: an automatic-start install is followed by Start.
       {"install succeeds", IDC_INSTALL, I, AUTO, 0, IDC_START, 0, nullptr},
       {"install fails, chain stops", IDC_INSTALL, I, AUTO, 1073, OPEN, 0, nullptr},
-      {"install fails under silent", IDC_INSTALL, I | S, AUTO, 1073, IDC_START, 0, nullptr},
+      {"install fails under silent", IDC_INSTALL, I | S, AUTO, 5, IDC_START, 0, nullptr},
+      // An entry of another kind under the name (1073): the chain installed nothing to start.
+      {"install meets another kind under silent", IDC_INSTALL, I | S, AUTO, 1073, 0, 0, nullptr},
+      {"install meets another kind under confirm: no box", IDC_INSTALL, I | C, AUTO, 1073, 0, 0, nullptr},
+      {"a person's automatic install under silent, 1073", IDC_INSTALL, S, AUTO, 1073, IDC_START, 0, nullptr},
       {"install fails under confirm", IDC_INSTALL, I | C, AUTO, 5, IDC_START, 0, nullptr},
       {"interactive automatic install", IDC_INSTALL, NONE, AUTO, 0, IDC_START, 0, nullptr},
       {"interactive automatic install fails", IDC_INSTALL, NONE, AUTO, 5, OPEN, 0, nullptr},
@@ -76,11 +80,11 @@ TEST(NextChainStep, FollowsTheChainTable) {
       {"remove without uninstall", IDC_REMOVE, I | C, DEMAND, 0, OPEN, 0, nullptr},
       {"remove pressed later under install and uninstall", IDC_REMOVE, I | U, DEMAND, 0, 0, 1, nullptr},
       // A chain whose first step could not take the lock ends there, failed, never going on.
-      {"no lock for install, chain stops", CHAIN_NO_LOCK, I, DEMAND, WAIT_TIMEOUT, OPEN, 0, nullptr},
-      {"no lock for install under silent", CHAIN_NO_LOCK, I | S, DEMAND, WAIT_TIMEOUT, 0, 0, nullptr},
-      {"no lock for install under confirm: no box", CHAIN_NO_LOCK, I | C, DEMAND, 5, 0, 0, nullptr},
-      {"no lock for uninstall under silent", CHAIN_NO_LOCK, U | S, DEMAND, WAIT_TIMEOUT, 0, 0, nullptr},
-      {"no lock for uninstall, chain stops", CHAIN_NO_LOCK, U, DEMAND, 5, OPEN, 0, nullptr},
+      {"no lock for install, chain stops", CHAIN_CUT_SHORT, I, DEMAND, WAIT_TIMEOUT, OPEN, 0, nullptr},
+      {"no lock for install under silent", CHAIN_CUT_SHORT, I | S, DEMAND, WAIT_TIMEOUT, 0, 0, nullptr},
+      {"no lock for install under confirm: no box", CHAIN_CUT_SHORT, I | C, DEMAND, 5, 0, 0, nullptr},
+      {"no lock for uninstall under silent", CHAIN_CUT_SHORT, U | S, DEMAND, WAIT_TIMEOUT, 0, 0, nullptr},
+      {"no lock for uninstall, chain stops", CHAIN_CUT_SHORT, U, DEMAND, 5, OPEN, 0, nullptr},
       // Commands outside the table take no part in a chain.
       {"browse", IDC_BROWSE, I | U | S | C, AUTO, 0, OPEN, 0, nullptr},
   };
@@ -139,8 +143,8 @@ void RemoveDenied() {
   Running();
   fake::FailNext("DeleteService", ERROR_ACCESS_DENIED);
 }
-// Install fails on an entry that cannot be taken away; the Start that follows succeeds on the
-// old entry, which confirms nothing.
+// Install fails on an entry that cannot be taken away (1073): the chain ends there, and never
+// starts the old entry.
 void StuckEntry() {
   Installed();
   fake::FailNext("DeleteService", ERROR_ACCESS_DENIED);
@@ -193,7 +197,8 @@ TEST_F(Chains, RunAsTheSwitchesSay) {
       Row("install succeeds, silent and confirm", I | S | C, "3002 3003", 1).Boxes(kInstalledBox),
       Row("install fails: chain stops", I, "3002 2", 1).Meets(CreateDenied).Stops(Close).Boxes(kInstallDenied),
       Row("install fails, silent", I | S, "3002 3003", 0).Meets(CreateDenied).Boxes(kInstallDenied, kStartMissing),
-      Row("install fails, confirm: the old entry's start confirms nothing", I | C, "3002 3003", 0).Meets(StuckEntry).Boxes(kExists),
+      Row("install meets an entry of another kind, confirm: no start", I | C, "3002", 0).Meets(StuckEntry).Boxes(kExists),
+      Row("install meets an entry of another kind: chain stops", I, "3002 2", 1).Meets(StuckEntry).Stops(Close).Boxes(kExists),
       Row("start fails: dialog left open", I, "3002 3003 2", 1).Meets(StartFails).Stops(Close).Boxes(kStartFailed),
       Row("start fails, silent", I | S, "3002 3003", 0).Meets(StartFails).Boxes(kStartFailed),
       Row("start fails, confirm: no success box", I | C, "3002 3003", 0).Meets(StartFails).Boxes(kStartFailed),

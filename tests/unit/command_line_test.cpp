@@ -12,7 +12,7 @@ class CommandLine : public FreshProcess {};
 struct ParseCase {
   const char* line;
   int result;
-  const char* switches;  // the set fields, in the order i u s c m
+  const char* switches;  // the set fields, in the order i u s c m e
   const char* path;      // DriverPath afterwards
 };
 
@@ -23,6 +23,7 @@ std::string SetSwitches() {
   if (RunMode.silent) s += 's';
   if (RunMode.confirm) s += 'c';
   if (RunMode.move) s += 'm';
+  if (RunMode.exitCode) s += 'e';
   return s;
 }
 
@@ -47,6 +48,13 @@ TEST_F(CommandLine, ParsesTokensSwitchesAndPaths) {
       {"\"C:\\My Drivers\\a.sys\"", 1, "", "C:\\work\\Drivers\\a.sys\""},
       {"/u /u", 1, "u", ""},
       {"/m /c /s /u /i", 1, "iuscm", ""},
+      {"/e /m /c /s /u /i", 1, "iuscme", ""},
+      {"/i/e", 1, "ie", ""},
+      {"x.sys/e", 1, "e", "C:\\work\\x.sys"},
+      {"/E", 1, "", "C:\\work\\/E"},
+      {"/e\t", 1, "", "C:\\work\\/e\t"},
+      {"/ex", 1, "", "C:\\work\\/ex"},
+      {"/e /?", 0, "e", ""},
       {"-i /x", 1, "", "C:\\work\\/x"},
       {"/i C:\\a.sys /?", 0, "i", "C:\\a.sys"},
       {"-?", 0, "", ""},
@@ -61,6 +69,30 @@ TEST_F(CommandLine, ParsesTokensSwitchesAndPaths) {
   }
 }
 
+// A refusal is the run's outcome, which "/e" asks for wherever it stands on the line: also after
+// the token that was refused, which the parse never reaches.
+TEST_F(CommandLine, RefusalIsTheOutcomeAndExitCodeIsAskedAnywhere) {
+  const std::string kLong = "C:\\" + std::string(300, 'a') + ".sys";
+  struct {
+    std::string line;
+    DWORD exitCode;
+    ResultCode outcome;
+  } const cases[] = {
+      {"/e /i " + kLong, 1, ERROR_FILENAME_EXCED_RANGE},
+      {"/i " + kLong + " /e", 1, ERROR_FILENAME_EXCED_RANGE},
+      {"/i " + kLong, 0, ERROR_FILENAME_EXCED_RANGE},
+      {"/e /?", 1, 0},
+      {"/i /e C:\\a.sys", 1, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line.substr(0, 20));
+    StartFresh();
+    ParseCommandLine(c.line.c_str());
+    EXPECT_EQ(c.exitCode, RunMode.exitCode);
+    EXPECT_EQ(c.outcome, RunOutcome);
+  }
+}
+
 TEST_F(CommandLine, UsageBoxShowsTheUsageTextAlone) {
   EXPECT_EQ(0, ParseCommandLine("/s /?"));
   ASSERT_EQ(1u, fake::boxes.size());
@@ -71,7 +103,7 @@ TEST_F(CommandLine, UsageBoxShowsTheUsageTextAlone) {
   EXPECT_EQ(
       "Usage: TAVRIN [options] [driver filename]\n\nOptions:\n\t/i\tinstall and start a driver\n\t/u\tstop and "
       "remove a driver\n\t/c\tconfirm operation (on success)\n\t/s\tno message boxes on error\n\t/m\tmove driver "
-      "to installation directory",
+      "to installation directory\n\t/e\tend with the outcome as exit code",
       box.text);
 }
 

@@ -19,6 +19,7 @@ class FreshProcess : public ::testing::Test {
   virtual void StartFresh() {
     fake::Reset();
     RunMode = RunModeFlags();
+    RunOutcome = 0;
     memset(DriverPath, 0, sizeof DriverPath);
     memset(SettingsPath, 0, sizeof SettingsPath);
     AppInstance = reinterpret_cast<HINSTANCE>(0x400000);

@@ -139,12 +139,26 @@ TEST(NextChainStep, InstallChainEndsWellOnlyWhenItsInstallDidToo) {
   }
 }
 
-TEST_F(Safety, StartOfTheOldEntryAfterAFailedInstallKeepsRunonceUnconfirmed) {
-  Given(I | C, kDriver);
-  fake::AddService("mydrv", "C:\\old\\mydrv.sys").type = SERVICE_WIN32_OWN_PROCESS;
-  EXPECT_EQ(0, Run());
-  EXPECT_EQ("3002 3003", CommandsHandled());
-  EXPECT_EQ(std::vector<std::string>{"Install 'mydrv': Driver (or service) already exists"}, BoxTexts());
+// The Print Spooler's case: a service of the name is not this chain's to start.
+TEST_F(Safety, InstallChainNeverStartsAnEntryOfAnotherKind) {
+  for (int switches : {I | C, I | S}) {
+    SCOPED_TRACE(switches);
+    StartFresh();
+    Given(switches, kDriver);
+    fake::Service& other = fake::AddService("mydrv", "C:\\svc\\mydrv.exe");
+    other.type = SERVICE_WIN32_OWN_PROCESS;
+    other.state = SERVICE_STOPPED;
+    EXPECT_EQ(0, Run());
+    EXPECT_EQ("3002", CommandsHandled());
+    EXPECT_FALSE(fake::Called("StartServiceA"));
+    EXPECT_EQ(std::vector<std::string>{"Install 'mydrv': Driver (or service) already exists"}, BoxTexts());
+    const fake::Service* kept = fake::FindService("mydrv");
+    ASSERT_NE(nullptr, kept);
+    EXPECT_EQ("C:\\svc\\mydrv.exe", kept->imagePath);
+    EXPECT_EQ(static_cast<DWORD>(SERVICE_WIN32_OWN_PROCESS), kept->type);
+    EXPECT_EQ(static_cast<DWORD>(SERVICE_STOPPED), kept->state) << "its state as well as its settings";
+    EXPECT_EQ(static_cast<ResultCode>(ERROR_SERVICE_EXISTS), RunOutcome);
+  }
 }
 
 // ---- The move copies only over a driver's own image ----
@@ -291,8 +305,7 @@ TEST_F(Safety, ChainOnANameOverTheLimitFailsWithoutTouchingTheDatabase) {
   EXPECT_EQ(0, Run());
   EXPECT_FALSE(fake::Called("CreateServiceA"));
   EXPECT_FALSE(fake::Called("StartServiceA"));
-  EXPECT_EQ((std::vector<std::string>{"Install '': Invalid service name", "Start '': Invalid service name"}),
-            BoxTexts());
+  EXPECT_EQ(std::vector<std::string>{"Install '': Invalid service name"}, BoxTexts()) << "the chain ends there";
 }
 
 TEST_F(Safety, RelativePathNeedsAWholeCurrentDirectory) {

@@ -163,17 +163,25 @@ TEST_F(ServiceLockRun, ALockNotHadFailsTheFirstStepAndEndsTheChain) {
   struct {
     const char* what;
     int switches;
-    bool keeps;       // held past the wait; otherwise the lock cannot be made
-    const char* box;  // the report of the first step
-    INT_PTR end;      // the user closes a dialog that a stopped chain shows
+    DWORD createFails;  // the create's error; 0: held past the wait
+    const char* box;    // the report of the first step
+    INT_PTR end;        // the user closes a dialog that a stopped chain shows
+    ResultCode outcome;
   } const cases[] = {
-      {"install, silent, held", I | S, true, "Install 'mydrv': An unexpected error occured (102)", 0},
-      {"install, confirm, held", I | C, true, "Install 'mydrv': An unexpected error occured (102)", 0},
-      {"install, held: the chain stops", I, true, "Install 'mydrv': An unexpected error occured (102)", 1},
-      {"install, silent, cannot be made", I | S, false, "Install 'mydrv': Access denied", 0},
-      {"uninstall, silent, held", U | S, true, "Stop 'mydrv': An unexpected error occured (102)", 0},
-      {"uninstall, held: the chain stops", U, true, "Stop 'mydrv': An unexpected error occured (102)", 1},
-      {"uninstall, confirm, cannot be made", U | C, false, "Stop 'mydrv': Access denied", 0},
+      {"install, silent, held", I | S, 0, "Install 'mydrv': Another run for this driver did not finish in time", 0,
+       RESULT_LOCK_TIMED_OUT},
+      {"install, confirm, held", I | C, 0, "Install 'mydrv': Another run for this driver did not finish in time", 0,
+       RESULT_LOCK_TIMED_OUT},
+      {"install, held: the chain stops", I, 0, "Install 'mydrv': Another run for this driver did not finish in time",
+       1, RESULT_LOCK_TIMED_OUT},
+      {"install, silent, cannot be made", I | S, ERROR_ACCESS_DENIED, "Install 'mydrv': Access denied", 0, 5},
+      {"install, silent, an object of another kind", I | S, ERROR_INVALID_HANDLE,
+       "Install 'mydrv': Another program holds an object of the lock's name", 0, RESULT_LOCK_NAME_TAKEN},
+      {"uninstall, silent, held", U | S, 0, "Stop 'mydrv': Another run for this driver did not finish in time", 0,
+       RESULT_LOCK_TIMED_OUT},
+      {"uninstall, held: the chain stops", U, 0, "Stop 'mydrv': Another run for this driver did not finish in time", 1,
+       RESULT_LOCK_TIMED_OUT},
+      {"uninstall, confirm, cannot be made", U | C, ERROR_ACCESS_DENIED, "Stop 'mydrv': Access denied", 0, 5},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -181,10 +189,10 @@ TEST_F(ServiceLockRun, ALockNotHadFailsTheFirstStepAndEndsTheChain) {
     Given(c.switches, kDriver);
     fake::AddService("mydrv", "C:\\old\\mydrv.sys").state = SERVICE_RUNNING;
     const auto before = fake::services;
-    if (c.keeps)
+    if (!c.createFails)
       Lock().other = fake::Mutex::KEEPS;
     else
-      fake::FailNext("CreateMutexExA", ERROR_ACCESS_DENIED);
+      fake::FailNext("CreateMutexExA", c.createFails);
     User({fake::PressEscape});
     EXPECT_EQ(c.end, Run());
     EXPECT_EQ(std::vector<std::string>{c.box}, BoxTexts());
@@ -192,6 +200,7 @@ TEST_F(ServiceLockRun, ALockNotHadFailsTheFirstStepAndEndsTheChain) {
     EXPECT_FALSE(fake::Called("OpenServiceA") || fake::Called("CreateServiceA"));
     EXPECT_EQ(c.end == 1 ? "2" : "", CommandsHandled());
     EXPECT_EQ(before.at("mydrv").state, fake::services.at("mydrv").state);
+    EXPECT_EQ(c.outcome, RunOutcome) << "the run's outcome, stopped or ended";
     ExpectReleased();
   }
 }

@@ -363,24 +363,42 @@ TEST_F(Startup, WithoutRedirectionTheCopyRunsAndNothingIsReverted) {
   EXPECT_EQ(kDriversCopy, Text(IDC_PATH));
 }
 
-TEST_F(Startup, FailedMoveIsDismissedBeforeTheChainBegins) {
-  // Without silent the box of the move also brings up the dialog; the chain starts all the same.
+TEST_F(Startup, FailedMoveEndsTheInstallChainAndIsReportedWithoutTheLock) {
+  // The install chain ends at once: nothing registered from the source, nothing started. Without
+  // silent the box also brings up the dialog for the user, as a stopped chain does; the uninstall
+  // chain, for which the move is no step, goes on once the box is dismissed.
   struct {
     const char* what;
     int switches;
-  } const cases[] = {{"install, silent", I | M | S}, {"install", I | M}, {"uninstall, confirm", U | M | C}};
+    bool chainGoesOn;
+    INT_PTR end;  // the user closes what stays open
+  } const cases[] = {
+      {"install, silent", I | M | S, false, 0},
+      {"install, confirm", I | M | C, false, 0},
+      {"install", I | M, false, 1},
+      {"uninstall, confirm", U | M | C, true, 0},
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     StartFresh();
     Given(c.switches, kDriver);
+    fake::AddService("mydrv", "C:\\windows\\system32\\drivers\\mydrv.sys");
     fake::files.copyFailure = ERROR_SHARING_VIOLATION;
     User({fake::PressEscape, fake::PressEscape});
-    Run();
+    EXPECT_EQ(c.end, Run());
     int box = At("MessageBoxA Install 'mydrv': Sharing violation");
     ASSERT_GE(box, 0);
     EXPECT_FALSE(fake::boxes[0].dialogVisible);
-    EXPECT_GT(At("PostMessageA"), box) << "posted while the box was open";
-    EXPECT_GT(At("WM_COMMAND"), box);
+    EXPECT_EQ(c.chainGoesOn ? "Global\\Tavrin.MYDRV" : "", fake::boxes[0].lockHeld);
+    if (c.chainGoesOn) {
+      EXPECT_GT(At("PostMessageA"), box) << "posted while the box was open";
+      EXPECT_GT(At("WM_COMMAND"), box);
+    } else {
+      EXPECT_FALSE(fake::Called("PostMessageA"));
+      EXPECT_FALSE(fake::Called("CreateServiceA") || fake::Called("StartServiceA") || fake::Called("DeleteService"));
+      EXPECT_EQ("C:\\windows\\system32\\drivers\\mydrv.sys", fake::FindService("mydrv")->imagePath);
+      EXPECT_EQ(static_cast<ResultCode>(ERROR_SHARING_VIOLATION), RunOutcome);
+    }
   }
 }
 

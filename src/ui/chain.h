@@ -24,8 +24,8 @@ struct ChainOutcome {
   const char* confirmation;  // wsprintfA format of the success box to show before the end, or null
   bool end;                  // end the dialog, with endValue
   INT_PTR endValue;
-  bool settles;              // a chain stopped or ended: code is now the run's outcome
-  ResultCode code;           // the chain's outcome: its first failure that counts, or 0
+  bool settles;     // a chain stopped or ended: code is now the run's outcome
+  ResultCode code;  // the chain's outcome: its first failure that counts, or 0
 };
 
 // Run-wide, and set by this layer alone: the latest Install step's outcome in this dialog, for

@@ -164,8 +164,7 @@ void EndUnseenRun(HWND dialog, const char* why) {
 void CutChainShort(HWND dialog, WORD step, ResultCode result, const char* name) {
   if (step == IDC_INSTALL) LastInstallResult = result;
   ReleaseServiceLock();
-  FinishStep(dialog, NextChainStep(CHAIN_CUT_SHORT, RunMode, SERVICE_DEMAND_START, result, InstallChainResult()),
-             name);
+  FinishStep(dialog, NextChainStep(CHAIN_CUT_SHORT, RunMode, SERVICE_DEMAND_START, result, InstallChainResult()), name);
 }
 
 bool LockChain(HWND dialog, WORD step) {

@@ -140,7 +140,7 @@ void ExpectAfter(const Folder& folder, After after, const ServiceEntry& before =
 
 // ---- deploy.cmd, once, from what the database and the folder hold.
 
-enum class Before { Nothing, ImmutableImage, ImageOfAnotherName };
+enum class Before { Nothing, ImmutableImage, ImageOfAnotherName, ImageInFolderGone };
 
 struct DeployRow {
   const char* name;
@@ -158,6 +158,8 @@ const DeployRow kDeployRows[] = {
     // The installed image is a file that cannot be written: the copy fails and nothing changes.
     {"copy_fails", "tavsample", Before::ImmutableImage, nullptr, ERROR_ACCESS_DENIED, After::Unchanged},
     {"image_of_another_name", "tavsample", Before::ImageOfAnotherName, nullptr, ERROR_SERVICE_EXISTS, After::Unchanged},
+    // An older version's entry, registered from a deploy folder that an engine has deleted since.
+    {"image_in_a_folder_gone", "tavsample", Before::ImageInFolderGone, nullptr, ERROR_PATH_NOT_FOUND, After::Unchanged},
     {"folder_with_blanks", "tavsample", Before::Nothing, "scripts deploy folder with blanks", 0, After::Running},
 };
 
@@ -178,6 +180,7 @@ void RunDeploy(const DeployRow& row) {
   if (row.before == Before::ImmutableImage) InstallEntry(name, "C:\\immutable\\" + name + ".sys");
   if (row.before == Before::ImageOfAnotherName)
     InstallEntry(name, CopySampleDriver("tavsample", CaseServiceName("sc_another_name")));
+  if (row.before == Before::ImageInFolderGone) InstallEntry(name, "C:\\e2e\\gone\\" + name + ".sys");
   ServiceEntry before = ReadService(name);
 
   EXPECT_EQ(RunScript(folder, "deploy.cmd"), row.exitCode, "deploy.cmd's exit code");
@@ -283,6 +286,24 @@ E2E_CASE("scripts/deploy/entry_left_in_folder_is_moved") {
   ExpectAfter(folder, After::Running);
 }
 
+// ---- The Group Policy startup script, with the case's folder in place of the share: the first
+// start deploys, and a start where the driver runs leaves it alone (a deploy over it would fail
+// its copy).
+
+E2E_CASE("scripts/startup/deploys_once") {
+  Folder folder = MakeFolder(FreshService("sc_startup"), "tavsample");
+  std::string script = WithName(ReadWholeFile(std::string(kExamples) + "startup.cmd"), folder.name);
+  std::string share = "\\\\server\\deploy\\" + folder.name;
+  size_t at = script.find(share);
+  REQUIRE(at != std::string::npos, "startup.cmd names no %s", share.c_str());
+  WriteWholeFile(folder.dir + "\\startup.cmd", script.replace(at, share.size(), folder.dir));
+
+  EXPECT_EQ(RunScript(folder, "startup.cmd"), 0, "the first start's exit code");
+  ExpectAfter(folder, After::Running);
+  EXPECT_EQ(RunScript(folder, "startup.cmd"), 0, "the second start's exit code");
+  ExpectAfter(folder, After::Running);
+}
+
 // ---- undeploy.cmd after a deploy: the entry and the copy go, or, for a driver that cannot stop,
 // both stay until the restart and the exit says so.
 
@@ -302,9 +323,14 @@ const UndeployRow kUndeployRows[] = {
 void RunUndeploy(const UndeployRow& row) {
   std::string name = CaseServiceName((std::string("sc_un_") + row.name).c_str());
   // Wine keeps a driver without an unload routine loaded until the server ends: its entry is
-  // removed at the end without waiting.
+  // removed at the end without waiting. Its key stays in the registry then, and the next boot of
+  // the prefix would start it again, automatic as it is, where nothing can stop it; Windows
+  // deletes the key at the restart, and so does the case.
   REQUIRE(RemoveService(name), "a leftover entry: %s", DescribeService(name).c_str());
-  OnCleanup([name] { RemoveService(name, 0); });
+  OnCleanup([name] {
+    RemoveService(name, 0);
+    RegDeleteTreeA(HKEY_LOCAL_MACHINE, ("SYSTEM\\CurrentControlSet\\Services\\" + name).c_str());
+  });
   Folder folder = MakeFolder(name, row.sample);
   REQUIRE(RunScript(folder, "deploy.cmd") == 0, "deploy.cmd failed: %s", DescribeService(name).c_str());
 

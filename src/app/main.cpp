@@ -20,9 +20,6 @@ bool StoredLineAsksForExitCode(const char* key) {
   return AsksForExitCode(start);
 }
 
-// 0 as always, unless the line asked for the outcome.
-int ExitCode() { return RunMode.exitCode ? static_cast<int>(ExitCodeOf(RunOutcome)) : 0; }
-
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandTail, int) {
@@ -46,20 +43,20 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandTail, int) {
   if (length == SETTING_TOO_LONG) {
     RunMode.exitCode = StoredLineAsksForExitCode(key);
     RefuseLongPath();
-    return ExitCode();
+  } else {
+    if (length) {
+      line = stored;
+      DebugLine(kStoredLineText, stored);
+    }
+    AppInstance = instance;
+    INT_PTR endValue = 0;
+    if (ParseCommandLine(line)) {
+      endValue = DialogBoxParamA(AppInstance, "IDD_DRIVER", NULL, DriverDlgProc, 0);
+      if (endValue == -1 && !RunOutcome) RunOutcome = GetLastError();
+    }
+    // Only a run that ended well clears the one-shot line: -1 means no dialog could be made.
+    if (endValue > 0) WriteSetting("AutoRun", "runonce", NULL);
   }
-  if (length) {
-    line = stored;
-    DebugLine(kStoredLineText, stored);
-  }
-
-  AppInstance = instance;
-  INT_PTR endValue = 0;
-  if (ParseCommandLine(line)) {
-    endValue = DialogBoxParamA(AppInstance, "IDD_DRIVER", NULL, DriverDlgProc, 0);
-    if (endValue == -1 && !RunOutcome) RunOutcome = GetLastError();
-  }
-  // Only a run that ended well clears the one-shot line: -1 means no dialog could be made.
-  if (endValue > 0) WriteSetting("AutoRun", "runonce", NULL);
-  return ExitCode();
+  // 0 as always, unless the line asked for the outcome.
+  return RunMode.exitCode ? static_cast<int>(ExitCodeOf(RunOutcome)) : 0;
 }

@@ -29,14 +29,13 @@ extern const char kPathTooLongText[];
 extern const char kNoConnectionText[];
 
 // Debugger lines of the runs that have no report of their own: a stored line that replaces the
-// command line (the line follows the text), and a run that ends, or waits, for want of a chain or
-// of a person to see it.
+// command line (the line follows the text), and a run that waits for a person, or ends for want of
+// one; kNoChainText goes ahead of the other two for a line without "/i" or "/u".
 constexpr char kStoredLineText[] = "command line from the settings file: ";
 static_assert(DEBUG_LINE_PREFIX + sizeof kStoredLineText - 1 + PATH_BUFFER <= DEBUG_LINE_BUFFER, "stored line cut");
-extern const char kDialogOnlyText[];
-extern const char kUnseenNoChainText[];
+extern const char kNoChainText[];
+extern const char kDialogWaitsText[];
 extern const char kUnseenEndText[];
-extern const char kRestartNeededText[];
 
 // The success boxes of the chains under confirm: wsprintfA formats of the service name.
 constexpr char kInstalledText[] = "The driver \"%s\" was successfully installed";

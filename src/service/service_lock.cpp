@@ -5,10 +5,9 @@
 
 namespace {
 
-const char kWholePrefix[] = "Global\\Tavrin.";
-const char kDigestPrefix[] = "Global\\Tavrin#";
-static_assert(sizeof kWholePrefix - 1 + LOCK_NAME_WHOLE + 1 == LOCK_NAME_BUFFER, "whole name cut");
-static_assert(sizeof kDigestPrefix == sizeof kWholePrefix, "prefixes differ only in their last character");
+// The digest's form is the same prefix with "#" for its last character.
+const char kPrefix[] = "Global\\Tavrin.";
+static_assert(sizeof kPrefix - 1 + LOCK_NAME_WHOLE + 1 == LOCK_NAME_BUFFER, "whole name cut");
 
 }  // namespace
 
@@ -33,15 +32,15 @@ void MakeServiceLockName(const char* serviceName, const unsigned char* leadBytes
   // Both forms fit by the static_asserts above.
   size_t at = 0;
   lockName[0] = 0;
+  AppendWhole(lockName, LOCK_NAME_BUFFER, at, kPrefix);
   if (length <= LOCK_NAME_WHOLE) {
-    AppendWhole(lockName, LOCK_NAME_BUFFER, at, kWholePrefix);
     AppendWhole(lockName, LOCK_NAME_BUFFER, at, folded);
     return;
   }
+  lockName[at - 1] = '#';
   // FNV-1a: names that differ, even in one byte, differ here but by an accident of 1 in 2^64.
   unsigned long long digest = 0xcbf29ce484222325ULL;
   for (size_t i = 0; i < length; ++i) digest = (digest ^ static_cast<unsigned char>(folded[i])) * 0x100000001b3ULL;
-  AppendWhole(lockName, LOCK_NAME_BUFFER, at, kDigestPrefix);
   wsprintfA(lockName + at, "%08lx%08lx", static_cast<DWORD>(digest >> 32), static_cast<DWORD>(digest));
 }
 

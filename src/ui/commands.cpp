@@ -41,9 +41,8 @@ BOOL OpenFileDialog(OPENFILENAMEA* record) {
 // handle goes; either way it leaves at the next restart, not now.
 bool EntryRemains(const char* name) {
   DriverEntry entry;
-  ResultCode status = QueryDriverStatus(name, &entry);
-  return status == RESULT_RUNNING || status == RESULT_INSTALLED_STOPPED || status == ERROR_SERVICE_DISABLED ||
-         status == ERROR_SERVICE_MARKED_FOR_DELETE;
+  ResultCode found = QueryDriverEntry(name, &entry);
+  return found == 0 || found == ERROR_SERVICE_MARKED_FOR_DELETE;
 }
 
 // The state refresh of Enter and browse; the image path is of no use here.
@@ -61,10 +60,11 @@ void FinishStep(HWND dialog, const ChainOutcome& outcome, const char* name) {
   if (outcome.settles) RunOutcome = outcome.code;
   // A lost post stops the chain here: its hold on the driver ends, and where nobody can see the
   // dialog nobody would close it.
+  bool stopped = outcome.stopped;
   if (outcome.post && !PostMessageA(dialog, WM_COMMAND, outcome.post, 0)) {
     RunOutcome = GetLastError();
     ReleaseServiceLock();
-    EndUnseenRun(dialog, kUnseenEndText);
+    stopped = true;
   }
   if (outcome.confirmation) {
     char text[CONFIRM_BUFFER];  // whole for a name of MAX_SERVICE_NAME characters
@@ -73,7 +73,7 @@ void FinishStep(HWND dialog, const ChainOutcome& outcome, const char* name) {
   }
   if (outcome.end) EndDialog(dialog, outcome.endValue);
   // The dialog that a stopped chain leaves for the user is never shown where nobody can see it.
-  if (outcome.stopped) EndUnseenRun(dialog, kUnseenEndText);
+  if (stopped) EndUnseenRun(dialog);
 }
 
 // What every step does once its operation has answered. The lock goes as soon as the chain has
@@ -122,10 +122,7 @@ void ServiceStep(HWND dialog, WORD step) {
   bool restartNeeded = step == IDC_REMOVE && RunMode.uninstall && result == 0 && EntryRemains(name);
   EndStep(dialog, step, SERVICE_DEMAND_START, result, name);
   // The report stays a success: the removal was made, and the entry goes at the next restart.
-  if (restartNeeded && RunOutcome == 0) {
-    RunOutcome = ERROR_SUCCESS_REBOOT_REQUIRED;
-    DebugLine(kRestartNeededText);
-  }
+  if (restartNeeded && RunOutcome == 0) RunOutcome = ERROR_SUCCESS_REBOOT_REQUIRED;
 }
 
 void Browse(HWND dialog) {
@@ -155,9 +152,9 @@ void Close(HWND dialog) {
 
 }  // namespace
 
-void EndUnseenRun(HWND dialog, const char* why) {
+void EndUnseenRun(HWND dialog, const char* before) {
   if (!DesktopUnseen) return;
-  DebugLine(why);
+  DebugLine(before, kUnseenEndText);
   EndDialog(dialog, 0);
 }
 

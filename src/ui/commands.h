@@ -21,5 +21,5 @@ bool LockChain(HWND dialog, WORD step);
 void CutChainShort(HWND dialog, WORD step, ResultCode result, const char* name);
 
 // Where nobody can see the desktop nobody would close the dialog: the run ends with 0, and the
-// debugger output says why.
-void EndUnseenRun(HWND dialog, const char* why);
+// debugger output says why, after before.
+void EndUnseenRun(HWND dialog, const char* before = "");

@@ -89,7 +89,7 @@ void StartDialog(HWND dialog) {
   }
   ReleaseServiceLock();
   if (DesktopUnseen)
-    EndUnseenRun(dialog, first.post ? kUnseenEndText : kUnseenNoChainText);
+    EndUnseenRun(dialog, first.post ? "" : kNoChainText);
   else if (!first.post)
-    DebugLine(kDialogOnlyText);
+    DebugLine(kNoChainText, kDialogWaitsText);
 }

@@ -62,7 +62,7 @@ std::string DriversCopyOf(const std::string& name) { return "C:\\windows\\system
 struct Win32Row {
   const char* name;
   const char* switches;
-  bool moved;  // the move is refused before the install is
+  bool moved;  // the move is refused, and no Install follows
 };
 
 const Win32Row kWin32Rows[] = {
@@ -80,21 +80,17 @@ void RunWin32(const Win32Row& row) {
 
   o.Start("");
   std::vector<std::string> boxes = BoxesToEnd(*o.run);
-  std::vector<std::string> want;
-  if (row.moved) want.push_back(Exists(o.name));
-  want.push_back(Exists(o.name));
-  // The chain's Start follows a failed install under silent and confirm; that start fails on the
-  // service's missing program, and no success is confirmed.
-  REQUIRE(boxes.size() == want.size() + 1, "%d boxes, want %d", static_cast<int>(boxes.size()),
-          static_cast<int>(want.size() + 1));
-  for (size_t i = 0; i < want.size(); ++i) EXPECT_STR(boxes[i], want[i], "box");
-  EXPECT(boxes.back().rfind("Start '" + o.name + "': ", 0) == 0, "last box %s", Quote(boxes.back()).c_str());
+  // The install chain ends at its first failure here: the move's refusal, or Install's 1073. It
+  // never starts a service that it did not install.
+  EXPECT(boxes == std::vector<std::string>{Exists(o.name)}, "boxes: %d, first %s", static_cast<int>(boxes.size()),
+         boxes.empty() ? "none" : Quote(boxes[0]).c_str());
 
   ServiceEntry entry = ReadService(o.name);
   REQUIRE(entry.exists(), "the service is gone (error %lu)", entry.error);
   EXPECT_EQ(entry.type, SERVICE_WIN32_OWN_PROCESS, "service type");
   EXPECT_EQ(entry.startType, SERVICE_DEMAND_START, "start type");
   EXPECT_STR(entry.image, binary, "image path");
+  EXPECT_EQ(entry.state, SERVICE_STOPPED, "state");
   EXPECT_STR(RunonceOf(o.copy), line, "runonce after a failed install");
   if (row.moved) EXPECT(!FileExists(DriversCopyOf(o.name)), "a copy landed in the drivers directory");
 }

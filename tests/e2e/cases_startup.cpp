@@ -19,7 +19,8 @@ const char kUsageText[] =
     "\t/u\tstop and remove a driver\n"
     "\t/c\tconfirm operation (on success)\n"
     "\t/s\tno message boxes on error\n"
-    "\t/m\tmove driver to installation directory";
+    "\t/m\tmove driver to installation directory\n"
+    "\t/e\tend with the outcome as exit code";
 
 // After a box that ends the run: no dialog may come up, and the process ends with 0.
 void ExpectEndWithoutDialog(Run& run) {

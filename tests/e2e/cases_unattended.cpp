@@ -1,7 +1,7 @@
 // Runs that nobody watches, as deployment engines start them: on a window station and desktop
 // that no person can see. Each must end by itself within seconds, show nothing on the visible
 // desktop, leave runonce as its end value says, and tell its outcomes to the debugger output.
-// And a move that did not put the driver in place never passes for a successful install.
+// And a move that did not put the driver in place ends the install chain and changes nothing.
 #include <windows.h>
 
 #include <string>
@@ -28,7 +28,9 @@ struct UnseenRow {
   Driver driver;
   const char* switches;  // before the driver's path; "%" stands for a path too long to be one
   Runonce runonce;
-  std::vector<const char*> lines;  // the debugger lines after "Tavrin: ", "%s" for the name
+  // The debugger lines after "Tavrin: ", "%s" for the name, after the stored line's own line
+  // (none for a stored line refused).
+  std::vector<const char*> lines;
 };
 
 const std::string kTooLong = "C:\\" + std::string(300, 'a') + ".sys";
@@ -38,13 +40,14 @@ const UnseenRow kUnseenRows[] = {
     {"i_s_start_fails", Driver::Fail, "/i /s", Runonce::Kept,
      {"Install '%s': Operation was successful", "Start '%s': An unexpected error occured (1f)"}},
     {"i_start_fails", Driver::Fail, "/i", Runonce::Kept,
-     {"Install '%s': Operation was successful", "Start '%s': An unexpected error occured (1f)"}},
+     {"Install '%s': Operation was successful", "Start '%s': An unexpected error occured (1f)",
+      "nobody sees the desktop: the run ends"}},
     {"i_c_succeeds", Driver::Sample, "/i /c", Runonce::Deleted,
      {"Install '%s': Operation was successful", "Start '%s': Operation was successful",
       "The driver \"%s\" was successfully installed"}},
     {"u_s_not_installed", Driver::None, "/u /s", Runonce::Kept,
      {"Stop '%s': Driver (or service) is not installed", "Remove '%s': Driver (or service) is not installed"}},
-    {"interactive_start", Driver::Installed, "", Runonce::Kept, {}},
+    {"interactive_start", Driver::Installed, "", Runonce::Kept, {"no /i or /u: nobody sees the desktop: the run ends"}},
     {"usage", Driver::None, "/?", Runonce::Kept, {"Usage: TAVRIN [options] [driver filename]"}},
     {"stored_line_too_long", Driver::None, "%", Runonce::Kept, {"Driver path is too long (at most 259 characters)"}},
 };
@@ -105,6 +108,7 @@ void RunUnseen(const UnseenRow& row) {
   ExpectRunonce(copy, line, row.runonce);
 
   std::vector<std::string> expected;
+  if (std::string(row.switches) != "%") expected.push_back("Tavrin: command line from the settings file: " + line);
   for (const char* l : row.lines) expected.push_back(Expand(l, name));
   ExpectDebugLines(*run, expected);
   if (row.driver == Driver::Sample) {
@@ -146,11 +150,15 @@ struct MoveRow {
   const char* switches;
   bool immutable;  // the installed image is the immutable file; else an image of another name
   const char* report;
+  DWORD exitCode;
 };
 
 const MoveRow kMoveRows[] = {
-    {"i_m_c_destination_not_writable", "/i /m /c", true, "Install '%s': Access denied"},
-    {"i_m_s_image_of_another_name", "/i /m /s", false, "Install '%s': Driver (or service) already exists"},
+    {"i_m_c_destination_not_writable", "/i /m /c", true, "Install '%s': Access denied", 0},
+    {"i_m_s_image_of_another_name", "/i /m /s", false, "Install '%s': Driver (or service) already exists", 0},
+    {"i_m_s_e_destination_not_writable", "/i /m /s /e", true, "Install '%s': Access denied", ERROR_ACCESS_DENIED},
+    {"i_m_c_e_image_of_another_name", "/i /m /c /e", false, "Install '%s': Driver (or service) already exists",
+     ERROR_SERVICE_EXISTS},
 };
 
 void RunFailedMove(const MoveRow& row) {
@@ -184,6 +192,12 @@ void RunFailedMove(const MoveRow& row) {
   EXPECT_EQ(seen.boxes.size(), expected.size(), "boxes");
   if (!seen.boxes.empty() && !expected.empty()) EXPECT_STR(seen.boxes[0], expected[0], "the move's report");
   ExpectRunonce(copy, line, Runonce::Kept);
+  EXPECT_EQ(WaitExit(*run), row.exitCode, "exit code");
+  // The chain ended at once: the entry still loads the image it had, never the source folder's
+  // file, and nothing was started.
+  ServiceEntry entry = ReadService(name);
+  EXPECT(entry.exists() && entry.image.find(image) != std::string::npos && entry.state == SERVICE_STOPPED,
+         "the entry: %s", DescribeService(name).c_str());
 }
 
 E2E_TABLE("unattended/failed_move", kMoveRows, RunFailedMove);

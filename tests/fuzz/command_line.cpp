@@ -17,7 +17,7 @@ namespace {
 
 struct Outcome {
   int result = 1;
-  DWORD flags[5] = {};  // install, uninstall, silent, confirm, move
+  DWORD flags[6] = {};  // install, uninstall, silent, confirm, move, exitCode
   std::string path;
   std::vector<std::string> boxes;
 
@@ -27,25 +27,35 @@ struct Outcome {
   }
 };
 
-const char* const kSwitches[] = {"/i", "/u", "/s", "/c", "/m"};
+const char* const kSwitches[] = {"/i", "/u", "/s", "/c", "/m", "/e"};
+const int kExitCode = 5;
+
+// The tokens of line, as the parse splits them: all of them, also those after the one that ends it.
+std::vector<std::string> Tokens(const std::string& line) {
+  std::vector<std::string> tokens;
+  size_t i = 0;
+  for (;;) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    if (i == line.size()) return tokens;
+    size_t end = i + 1;
+    while (end < line.size() && line[end] != ' ' && line[end] != '/') ++end;
+    tokens.push_back(line.substr(i, end - i));
+    i = end;
+  }
+}
 
 // What the line must give: blank-separated tokens, "/" starting a new one, the last path token
 // winning, and a refusal in place of any path that does not fit in 259 characters or that would
 // be composed from a directory the platform did not give whole. *before is the path that stood
-// before the refused token: a refusal may leave it or clear it, never put a cut path there.
+// before the refused token: a refusal may leave it or clear it, never put a cut path there. "/e"
+// counts wherever it stands, so that a line refused before it still ends with the refusal's code.
 Outcome Expected(const std::string& line, const std::string& directory, std::string* before) {
   Outcome e;
-  size_t i = 0;
-  for (;;) {
-    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-    if (i == line.size()) return e;
-    size_t end = i + 1;
-    while (end < line.size() && line[end] != ' ' && line[end] != '/') ++end;
-    std::string token = line.substr(i, end - i);
-    i = end;
-
+  const std::vector<std::string> tokens = Tokens(line);
+  for (const std::string& token : tokens) e.flags[kExitCode] |= token == kSwitches[kExitCode];
+  for (const std::string& token : tokens) {
     bool isSwitch = false;
-    for (int s = 0; s < 5; ++s) {
+    for (int s = 0; s < 6; ++s) {
       if (token != kSwitches[s]) continue;
       e.flags[s] = 1;
       isSwitch = true;
@@ -70,6 +80,7 @@ Outcome Expected(const std::string& line, const std::string& directory, std::str
     }
     e.path = path;
   }
+  return e;
 }
 
 Outcome Parse(const fuzz::Text& line, const std::string& directory) {
@@ -84,8 +95,8 @@ Outcome Parse(const fuzz::Text& line, const std::string& directory) {
   FUZZ_CHECK(length < PATH_BUFFER);
   o.path.assign(DriverPath, length);
   const DWORD RunModeFlags::*fields[] = {&RunModeFlags::install, &RunModeFlags::uninstall, &RunModeFlags::silent,
-                                         &RunModeFlags::confirm, &RunModeFlags::move};
-  for (int s = 0; s < 5; ++s) o.flags[s] = RunMode.*fields[s];
+                                         &RunModeFlags::confirm, &RunModeFlags::move,      &RunModeFlags::exitCode};
+  for (int s = 0; s < 6; ++s) o.flags[s] = RunMode.*fields[s];
   for (const fake::Box& box : fake::boxes) o.boxes.push_back(box.text);
   return o;
 }

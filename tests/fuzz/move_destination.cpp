@@ -72,22 +72,26 @@ Destination Make(const fuzz::Text& imagePath, const fuzz::Text& systemDirectory,
 struct Moved {
   std::vector<std::string> copies;
   std::string driverPath;
+  ResultCode code = 0;  // what the move answered, which its caller reports
   std::vector<std::string> boxes;
-  bool operator==(const Moved& o) const { return copies == o.copies && driverPath == o.driverPath && boxes == o.boxes; }
+  bool operator==(const Moved& o) const {
+    return copies == o.copies && driverPath == o.driverPath && code == o.code && boxes == o.boxes;
+  }
 };
 
 struct MoveArguments {
   const char* name;
   const DriverEntry* entry;
   ResultCode status;
+  ResultCode* code;
 };
 
-// The move runs at start-up of the hidden dialog, as in the program: every report is a box, and
-// the path box is there to name the copy.
+// The move runs at start-up of the hidden dialog, as in the program: the path box is there to name
+// the copy. The move shows nothing itself: start-up reports what it answers.
 INT_PTR CALLBACK MoveAtStartup(HWND dialog, UINT message, WPARAM, LPARAM param) {
   if (message != WM_INITDIALOG) return FALSE;
   const MoveArguments* move = reinterpret_cast<const MoveArguments*>(param);
-  MoveDriverFile(dialog, move->name, *move->entry, move->status);
+  *move->code = MoveDriverFile(dialog, move->name, *move->entry, move->status);
   EndDialog(dialog, 1);
   return TRUE;
 }
@@ -105,9 +109,9 @@ Moved Move(const std::string& driverPath, const std::string& directory, const fu
   RunMode.install = 1;
   RunMode.silent = 1;
 
-  MoveArguments arguments = {name.get(), &entry, status};
-  DialogBoxParamA(nullptr, "IDD_DRIVER", nullptr, MoveAtStartup, reinterpret_cast<LPARAM>(&arguments));
   Moved m;
+  MoveArguments arguments = {name.get(), &entry, status, &m.code};
+  DialogBoxParamA(nullptr, "IDD_DRIVER", nullptr, MoveAtStartup, reinterpret_cast<LPARAM>(&arguments));
   for (const std::string& call : fake::calls)
     if (call.compare(0, 10, "CopyFileA ") == 0) m.copies.push_back(call);
   size_t length = strnlen(DriverPath, PATH_BUFFER);
@@ -185,13 +189,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   Moved moved = Move(driverPath, directory, name, *entry, status);
   if (expectedCode) {
-    FUZZ_CHECK(moved.copies.empty() && moved.driverPath == driverPath && moved.boxes.size() == 1);
+    FUZZ_CHECK(moved.copies.empty() && moved.driverPath == driverPath && moved.code == expectedCode);
   } else if (Folded(driverPath) == Folded(destination)) {
-    FUZZ_CHECK(moved.copies.empty() && moved.driverPath == driverPath && moved.boxes.empty());
+    FUZZ_CHECK(moved.copies.empty() && moved.driverPath == driverPath && moved.code == 0);
   } else {
     FUZZ_CHECK(moved.copies.size() == 1 && moved.copies[0] == "CopyFileA " + driverPath + " -> " + destination);
-    FUZZ_CHECK(moved.driverPath == destination && moved.boxes.empty());
+    FUZZ_CHECK(moved.driverPath == destination && moved.code == 0);
   }
+  FUZZ_CHECK(moved.boxes.empty());
   FUZZ_CHECK(Move(driverPath, directory, name, *entry, status) == moved);
   return 0;
 }

@@ -57,10 +57,12 @@ CATALOGUE = [
     (1075, "Depends on nonexistant service", 30),
     (2000, "Driver/service exists, not started", 34),
     (2001, "Driver (or service) is running", 30),
+    (2002, "Another run for this driver did not finish in time", 50),
+    (2003, "Another program holds an object of the lock's name", 50),
     (9999, "An unexpected error occured", 27),
 ]
 # Identifiers that must have no text: neighbours of entries and gaps between them.
-NO_TEXT = [1, 2, 4, 122, 1050, 1063, 1064, 1074, 1076, 1999, 2002, 9998]
+NO_TEXT = [1, 2, 4, 122, 1050, 1063, 1064, 1074, 1076, 1999, 2004, 9998]
 
 BUTTON, EDIT, STATIC = 0x0080, 0x0081, 0x0082
 WS_EX_STATICEDGE, WS_EX_CLIENTEDGE = 0x00020000, 0x00000200

@@ -111,6 +111,47 @@ TEST(NextChainStep, FollowsTheChainTable) {
   }
 }
 
+// What a chain answers for when it stops or ends: the install chain for its Install before its
+// Start; a step that posts, and a person's own automatic Install, settle nothing.
+TEST(NextChainStep, SettlesTheRunsOutcome) {
+  struct {
+    const char* what;
+    WORD step;
+    int switches;
+    DWORD startType;
+    ResultCode result, installResult;
+    bool settles;
+    ResultCode code;
+  } const cases[] = {
+      {"start ends the chain well", IDC_START, I | S, DEMAND, 0, 0, true, 0},
+      {"start fails", IDC_START, I | S, DEMAND, 31, 0, true, 31},
+      {"start fails after a failed install: the install's", IDC_START, I | S, DEMAND, 1060, 5, true, 5},
+      {"start succeeds after a failed install", IDC_START, I | S, DEMAND, 0, 5, true, 5},
+      {"start stops the chain", IDC_START, I, DEMAND, 31, 0, true, 31},
+      {"install fails, chain stops", IDC_INSTALL, I, AUTO, 5, 0, true, 5},
+      {"install fails under silent: Start follows", IDC_INSTALL, I | S, AUTO, 5, 0, false, 0},
+      {"install meets another kind", IDC_INSTALL, I | S, AUTO, 1073, 0, true, 1073},
+      {"stop fails under silent: Remove follows", IDC_STOP, U | S, DEMAND, 1062, 0, false, 0},
+      {"stop stops the chain", IDC_STOP, U, DEMAND, 1062, 0, true, 1062},
+      {"remove fails", IDC_REMOVE, U | S, DEMAND, 5, 0, true, 5},
+      {"no lock", CHAIN_CUT_SHORT, U | S, DEMAND, RESULT_LOCK_TIMED_OUT, 0, true, RESULT_LOCK_TIMED_OUT},
+      {"a person's automatic install fails", IDC_INSTALL, NONE, AUTO, 5, 0, false, 0},
+      {"a person's start", IDC_START, NONE, DEMAND, 31, 0, false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ChainOutcome outcome = NextChainStep(c.step, Mode(c.switches), c.startType, c.result, c.installResult);
+    EXPECT_EQ(c.settles, outcome.settles);
+    if (c.settles) EXPECT_EQ(c.code, outcome.code);
+  }
+}
+
+TEST(ExitCodeOf, TheLocksOwnCodesGiveThePlatformsCode) {
+  EXPECT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), ExitCodeOf(RESULT_LOCK_TIMED_OUT));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_HANDLE), ExitCodeOf(RESULT_LOCK_NAME_TAKEN));
+  for (ResultCode code : {0u, 5u, 1073u, 3010u}) EXPECT_EQ(code, ExitCodeOf(code));
+}
+
 // ---- The chains as they run in the dialog ----
 
 const char kInstalledBox[] = "The driver \"mydrv\" was successfully installed";

@@ -165,7 +165,7 @@ const Scenario kScenarios[] = {
     {"start-up with the remembered path, then Close", "", kUserCloses, Remembered, {}},
     // Runs that fail when nothing else does.
     {"/i /s over a Win32 service of the name", "/i /s C:\\drv\\mydrv.sys", kChainDecides, Win32ServiceOfTheName, {},
-     0, {"Install 'mydrv': Driver (or service) already exists", "Start 'mydrv': Driver (or service) is already running"}},
+     0, {"Install 'mydrv': Driver (or service) already exists"}},
     // A stop that fails is no failed removal: the entry goes once the driver is unloaded.
     {"/u /s of a driver that runs on after its stop", "/u /s C:\\drv\\mydrv.sys", kChainDecides,
      RunningWithoutUnload, {}},
@@ -317,11 +317,22 @@ bool StationFoundUnseen(const Swept& s) {
 bool NotInInstall(const Swept& s) { return s.call().handling != IDC_INSTALL; }
 bool InInstall(const Swept& s) { return s.call().handling == IDC_INSTALL; }
 bool ClearingTheWay(const Swept& s) { return InInstall(s) && s.Before("CreateServiceA"); }
-bool StopBeforeRemoval(const Swept& s) { return s.call().handling == IDC_REMOVE && s.Before("OpenServiceA"); }
+bool StopBeforeRemoval(const Swept& s) {
+  return s.call().handling == IDC_REMOVE &&
+         (s.Before("ControlService") || (s.call().function == "ControlService" && s.Before("DeleteService")));
+}
+bool AfterRemoval(const Swept& s) { return s.call().handling == IDC_REMOVE && s.After("DeleteService"); }
 bool OpeningTheFileDialog(const Swept& s) { return s.call().handling == IDC_BROWSE && s.Before("FreeLibrary"); }
 // A chain that cannot take its lock ends with its first step, as after a failure of its last.
 bool TakingTheLock(const fake::PlatformCall& call) {
   return call.function == "CreateMutexExA" || call.function == "WaitForSingleObject";
+}
+// Whatever keeps a chain from its lock at start-up: the lock itself, and the path box that names
+// the driver, set and read on the way to it.
+bool LockNotTaken(const Swept& s) {
+  const fake::PlatformCall& call = s.call();
+  bool pathBox = call.function == "GetDlgItemTextA" || StartsWith(call.detail, "SetDlgItemTextA 3001");
+  return TakingTheLock(call) || (call.handling == fake::kInitDialog && pathBox && s.Before("CreateMutexExA"));
 }
 // Start-up's look at the driver, which a chain's lock at start-up is not.
 bool UnattendedStartup(const Swept& s) {
@@ -405,6 +416,8 @@ const Exception kExceptions[] = {
      ClearingTheWay, kFollowsReports, ENTRIES | END | RUNONCE},
     {"*", "the stop before a removal under Automatic startup is not looked at: the removal decides, and the "
      "platform keeps a running driver's entry, marked, until it stops", StopBeforeRemoval, kFollowsReports, ENTRIES},
+    {"*", "the status query after a removal tells only whether the entry stays until a restart: the exit code "
+     "under /e, 0 or 3010", AfterRemoval},
 };
 // clang-format on
 
@@ -567,7 +580,7 @@ TEST_F(FailureSweep, EveryCallOfEveryRunFailsInTurn) {
         end = ends.none;
         for (const Report& r : out.reports)
           if (StepFailed(r)) end = std::min(end, EndAfterFailureOf(ends, StepOf(r)));
-        if (TakingTheLock(call)) end = EndAfterFailureOf(ends, mode.install ? IDC_START : IDC_REMOVE);
+        if (LockNotTaken(swept)) end = EndAfterFailureOf(ends, mode.install ? IDC_START : IDC_REMOVE);
       }
       EXPECT_EQ(end, out.end) << "end value";
       ExpectRunonceAsTheEntrySays(out, &call);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "dialog_run.h"
@@ -202,6 +203,39 @@ TEST_F(ServiceLockRun, ALockNotHadFailsTheFirstStepAndEndsTheChain) {
     EXPECT_EQ(before.at("mydrv").state, fake::services.at("mydrv").state);
     EXPECT_EQ(c.outcome, RunOutcome) << "the run's outcome, stopped or ended";
     ExpectReleased();
+  }
+}
+
+// The chain takes its lock on the name that the path box gives at start-up: a box that cannot be
+// set or read, or is refused, names no driver to lock, and the chain ends as without the lock.
+TEST_F(ServiceLockRun, NoNameToLockEndsTheChainAsALockNotHad) {
+  struct {
+    const char* what;
+    int switches;
+    std::function<void()> fail;
+    std::string path;
+    const char* box;
+    ResultCode outcome;
+  } const cases[] = {
+      {"the box not read", I | S, [] { fake::FailNext("GetDlgItemTextA", ERROR_INVALID_HANDLE); }, kDriver,
+       "Install '': Invalid service name", ERROR_INVALID_NAME},
+      {"the box not set", U | S, [] { fake::FailNthCall("SetDlgItemTextA", 1, ERROR_NOT_ENOUGH_MEMORY); }, kDriver,
+       "Stop '': Invalid service name", ERROR_INVALID_NAME},
+      {"a name that would be cut", I | S, [] {}, "C:\\" + std::string(256, 'n'), "Install '': Invalid service name",
+       ERROR_INVALID_NAME},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    StartFresh();
+    Given(c.switches, c.path.c_str());
+    fake::AddService("mydrv", "C:\\old\\mydrv.sys").state = SERVICE_RUNNING;
+    c.fail();
+    EXPECT_EQ(0, Run());
+    EXPECT_EQ(std::vector<std::string>{c.box}, BoxTexts());
+    EXPECT_FALSE(fake::Called("CreateMutexExA"));
+    EXPECT_EQ("", CommandsHandled()) << "no step ran without the lock";
+    EXPECT_EQ(static_cast<DWORD>(SERVICE_RUNNING), fake::services.at("mydrv").state);
+    EXPECT_EQ(c.outcome, RunOutcome);
   }
 }
 

@@ -376,7 +376,7 @@ TEST_F(Startup, FailedMoveEndsTheInstallChainAndIsReportedWithoutTheLock) {
       {"install, silent", I | M | S, false, 0},
       {"install, confirm", I | M | C, false, 0},
       {"install", I | M, false, 1},
-      {"uninstall, confirm", U | M | C, true, 0},
+      {"uninstall, confirm", U | M | C, true, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -164,13 +164,21 @@ TEST_F(Unattended, TheMoveStillHappensBeforeAnUnseenInteractiveStartEnds) {
   EXPECT_FALSE(fake::Called("CreateServiceA")) << "nothing but the move";
 }
 
+void RunningWithoutUnload() {
+  Running();
+  fake::services.at("mydrv").keepsRunningAfterStop = true;
+}
+
+// Every report once, and a line for each run that would otherwise leave none: the stored line that
+// replaced the command line comes first, then why a run waits for a person or ends without one.
 TEST_F(Unattended, EveryReportGoesToTheDebuggerOutputOnce) {
+  const std::string kUnseenEnd = "Tavrin: nobody sees the desktop: the run ends";
   struct {
     const char* what;
     const char* line;
     Desktop desktop;
     void (*machine)();
-    std::vector<std::string> lines;
+    std::vector<std::string> lines;  // after the stored line's
   } const cases[] = {
       {"a hidden chain's successes",
        "/i /s C:\\drv\\mydrv.sys",
@@ -189,11 +197,33 @@ TEST_F(Unattended, EveryReportGoesToTheDebuggerOutputOnce) {
        StartFails,
        {"Tavrin: Install 'mydrv': Operation was successful",
         "Tavrin: Start 'mydrv': An unexpected error occured (1f)"}},
+      {"a stopped chain where nobody sees",
+       "/i C:\\drv\\mydrv.sys",
+       UNSEEN,
+       StartFails,
+       {"Tavrin: Install 'mydrv': Operation was successful", "Tavrin: Start 'mydrv': An unexpected error occured (1f)",
+        kUnseenEnd}},
       {"the status line of a visible dialog",
        "C:\\drv\\mydrv.sys",
        VISIBLE,
        Running,
-       {"Tavrin: Driver (or service) is running"}},
+       {"Tavrin: Driver (or service) is running", "Tavrin: no /i or /u: the dialog waits"}},
+      {"silent alone", "/s C:\\drv\\mydrv.sys", VISIBLE, Running, {"Tavrin: no /i or /u: the dialog waits"}},
+      {"an interactive start where nobody sees",
+       "C:\\drv\\mydrv.sys",
+       UNSEEN,
+       Running,
+       {"Tavrin: no /i or /u: nobody sees the desktop: the run ends"}},
+      {"no connection under silent",
+       "/i /s C:\\drv\\mydrv.sys",
+       VISIBLE,
+       NoConnection,
+       {"Tavrin: Can't connect to service control manager"}},
+      {"an uninstall whose driver stays until the restart",
+       "/u /s C:\\drv\\mydrv.sys",
+       UNSEEN,
+       RunningWithoutUnload,
+       {"Tavrin: Stop 'mydrv': Operation was successful", "Tavrin: Remove 'mydrv': Operation was successful"}},
       {"the confirmation",
        "/u /c C:\\drv\\mydrv.sys",
        UNSEEN,
@@ -204,7 +234,39 @@ TEST_F(Unattended, EveryReportGoesToTheDebuggerOutputOnce) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Execute(Case{c.what, c.line, c.machine, nullptr, 0, false}, c.desktop);
-    EXPECT_EQ(c.lines, fake::system.debugLines);
+    std::vector<std::string> lines = {std::string("Tavrin: command line from the settings file: ") + c.line};
+    lines.insert(lines.end(), c.lines.begin(), c.lines.end());
+    EXPECT_EQ(lines, fake::system.debugLines);
+  }
+}
+
+TEST_F(Unattended, TheRealCommandLineLeavesNoLineOfItsOwn) {
+  FreshProcess::StartFresh();
+  char tail[] = "/i /s C:\\drv\\mydrv.sys";
+  WinMain(reinterpret_cast<HINSTANCE>(0x400000), nullptr, tail, SW_SHOWNORMAL);
+  EXPECT_EQ((std::vector<std::string>{"Tavrin: Install 'mydrv': Operation was successful",
+                                      "Tavrin: Start 'mydrv': Operation was successful"}),
+            fake::system.debugLines);
+}
+
+// The box and the status line hold 127 characters; the debugger line holds the whole report, so
+// that a name of 255 characters does not hide the outcome.
+TEST_F(Unattended, TheDebuggerLineCarriesTheWholeReport) {
+  const std::string name(255, 'n');
+  const std::string report = "Start '" + name + "': An unexpected error occured (1f)";
+  for (Desktop desktop : {VISIBLE, UNSEEN}) {
+    SCOPED_TRACE(desktop == VISIBLE ? "visible" : "unseen");
+    FreshProcess::StartFresh();
+    if (desktop == UNSEEN) fake::system.stationFlags = 0;
+    StartFails();
+    std::string tail = "/i /s C:\\" + name;  // the longest path that a name of 255 fits in: 258
+    WinMain(reinterpret_cast<HINSTANCE>(0x400000), nullptr, &tail[0], SW_SHOWNORMAL);
+    ASSERT_EQ(2u, fake::system.debugLines.size());
+    EXPECT_EQ("Tavrin: " + report, fake::system.debugLines[1]);
+    if (desktop == VISIBLE) {
+      ASSERT_EQ(1u, fake::boxes.size());
+      EXPECT_EQ(report.substr(0, 127), fake::boxes[0].text);
+    }
   }
 }
 
@@ -217,18 +279,24 @@ void NoSystemDirectory() { fake::FailNext("GetSystemDirectoryA", ERROR_ACCESS_DE
 void PathBoxNotSet() { fake::FailNthCall("SetDlgItemTextA", 2, ERROR_NOT_ENOUGH_MEMORY); }
 void AlreadyInPlace() { fake::AddService("mydrv", "\\??\\C:\\drv\\MYDRV.SYS"); }
 
-TEST_F(Unattended, AFailedMoveIsAFailedInstallChain) {
+// The chain ends at once: nothing is registered from the source folder, nothing started, and an
+// entry that was there stays as it was; so a later run never finds the source as the image.
+TEST_F(Unattended, AFailedMoveEndsTheInstallChainAndChangesNothing) {
   struct {
     const char* what;
     void (*machine)();
     const char* report;  // the move's report, or null
+    ResultCode code;
   } const moves[] = {
-      {"a copy that is denied", CopyDenied, "Install 'mydrv': Access denied"},
-      {"an installed image of another name", ImageOfAnotherName, "Install 'mydrv': Driver (or service) already exists"},
-      {"a destination too long", DestinationTooLong, "Install 'mydrv': Driver path is too long"},
-      {"no system directory", NoSystemDirectory, "Install 'mydrv': Access denied"},
-      {"a path box that cannot name the copy", PathBoxNotSet, "Install 'mydrv': An unexpected error occured (8)"},
-      {"already in place", AlreadyInPlace, nullptr},
+      {"a copy that is denied", CopyDenied, "Install 'mydrv': Access denied", ERROR_ACCESS_DENIED},
+      {"an installed image of another name", ImageOfAnotherName, "Install 'mydrv': Driver (or service) already exists",
+       ERROR_SERVICE_EXISTS},
+      {"a destination too long", DestinationTooLong, "Install 'mydrv': Driver path is too long",
+       ERROR_FILENAME_EXCED_RANGE},
+      {"no system directory", NoSystemDirectory, "Install 'mydrv': Access denied", ERROR_ACCESS_DENIED},
+      {"a path box that cannot name the copy", PathBoxNotSet, "Install 'mydrv': An unexpected error occured (8)",
+       ERROR_NOT_ENOUGH_MEMORY},
+      {"already in place", AlreadyInPlace, nullptr, 0},
   };
   for (const auto& m : moves) {
     SCOPED_TRACE(m.what);
@@ -238,15 +306,20 @@ TEST_F(Unattended, AFailedMoveIsAFailedInstallChain) {
       bool inPlace = m.report == nullptr;
       EXPECT_EQ(inPlace ? 1 : 0, end);
       EXPECT_EQ(!inPlace, Runonce());
+      EXPECT_EQ(m.code, RunOutcome);
       bool confirmed = false;
       for (const fake::Box& b : fake::boxes) confirmed |= b.text.find("successfully installed") != std::string::npos;
       EXPECT_EQ(inPlace && std::string(line).find("/c") != std::string::npos, confirmed);
       if (m.report) {
-        ASSERT_FALSE(fake::boxes.empty());
+        ASSERT_EQ(1u, fake::boxes.size()) << "the move's box alone";
         EXPECT_EQ(0u, fake::boxes[0].text.find(m.report)) << fake::boxes[0].text;
       }
-      // The chain still runs as without the move: Install, then Start.
-      EXPECT_TRUE(fake::Called("StartServiceA mydrv"));
+      EXPECT_EQ(inPlace, fake::Called("CreateServiceA mydrv"));
+      EXPECT_EQ(inPlace, fake::Called("StartServiceA mydrv"));
+      if (!inPlace) {
+        EXPECT_FALSE(fake::Called("ControlService") || fake::Called("DeleteService")) << "the entry is untouched";
+        EXPECT_EQ("", fake::MutexOwnedHere());
+      }
     }
   }
 }

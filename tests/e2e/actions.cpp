@@ -256,6 +256,8 @@ namespace {
 
 // The unseen desktop as STARTUPINFO names it, made on first use; ends the case when it cannot be.
 std::string UnseenDesktopName();
+// How many debugger lines the monitor has heard so far (0 when it does not listen).
+size_t DebugLineCount();
 
 // Creates the process of one run (suspended when asked, on the given desktop when one is); 0 or
 // the error of the last attempt.
@@ -271,6 +273,7 @@ DWORD CreateRun(Run& run, const std::string& exe, const std::string& args, const
   startup.cb = sizeof startup;
   // An engine's console program has no console that anyone sees: its output goes nowhere.
   if (!desktop.empty()) startup.lpDesktop = &desktop[0], flags |= CREATE_NO_WINDOW;
+  run.firstDebugLine = DebugLineCount();
   DWORD error = 0;
   for (int attempt = 0; attempt < 2; ++attempt) {
     SetLastError(0xdeadbeef);
@@ -683,6 +686,14 @@ DWORD WINAPI ReadDebugOutput(LPVOID) {
   }
 }
 
+size_t DebugLineCount() {
+  if (!monitor) return 0;
+  EnterCriticalSection(&monitor->lock);
+  size_t count = monitor->lines.size();
+  LeaveCriticalSection(&monitor->lock);
+  return count;
+}
+
 std::string UnseenDesktopName() {
   REQUIRE(MakeUnseenDesktop(), "no unseen window station and desktop (error %lu)", GetLastError());
   return std::string(kUnseenStation) + "\\" + kUnseenDesktop;
@@ -727,8 +738,8 @@ std::vector<std::string> DebugLines(const Run& run) {
   std::vector<std::string> lines;
   if (!monitor) return lines;
   EnterCriticalSection(&monitor->lock);
-  for (const auto& entry : monitor->lines)
-    if (entry.first == run.process.dwProcessId) lines.push_back(entry.second);
+  for (size_t i = run.firstDebugLine; i < monitor->lines.size(); ++i)
+    if (monitor->lines[i].first == run.process.dwProcessId) lines.push_back(monitor->lines[i].second);
   LeaveCriticalSection(&monitor->lock);
   return lines;
 }

@@ -56,6 +56,9 @@ void RemoveTree(const std::string& path);
 struct Run {
   PROCESS_INFORMATION process{};
   std::string commandLine;
+  // The debugger lines heard before this run began: Wine gives an ended process's id to a new
+  // one, so lines of that id from before are not this run's.
+  size_t firstDebugLine = 0;
   ~Run();
 };
 typedef std::shared_ptr<Run> RunPtr;

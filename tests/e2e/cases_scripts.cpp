@@ -262,6 +262,10 @@ void RunTogether(const TogetherRow& row) {
     ExpectAfter(folder, After::Running);
     REQUIRE(!CaseFailed(), "try %d of %d runs failed", t, row.runs);
     REQUIRE(RemoveService(folder.name), "try %d: cannot clear the entry: %s", t, DescribeService(folder.name).c_str());
+    // Each try from the same start: no copy yet. The stopped driver's host may hold it a moment.
+    std::string copy = InstalledCopy(folder.name);
+    REQUIRE(WaitUntil([&] { return DeleteFileA(copy.c_str()) || !FileExists(copy); }, DEFAULT_WAIT_MS),
+            "try %d: %s cannot be deleted (error %lu)", t, copy.c_str(), GetLastError());
   }
 }
 

@@ -283,7 +283,6 @@ E2E_CASE("scripts/deploy/entry_left_in_folder_is_moved") {
   EXPECT(exitCode != 0, "exit 0 over an entry in the folder: %s", DescribeService(folder.name).c_str());
   EXPECT(SamePath(entry.image, folder.driver()) && entry.state == SERVICE_RUNNING, "the entry was changed: %s",
          DescribeService(folder.name).c_str());
-  Note(Format("deploy.cmd over the entry in the folder: exit %lu", exitCode));
 
   EXPECT_EQ(RunScript(folder, "undeploy.cmd"), 0, "undeploy.cmd's exit code");
   EXPECT_EQ(RunScript(folder, "deploy.cmd"), 0, "deploy.cmd's exit code after it");

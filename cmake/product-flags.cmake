@@ -7,15 +7,25 @@ add_library(tavrin_flags INTERFACE)
 target_link_libraries(tavrin_flags INTERFACE tavrin_warnings)
 target_include_directories(tavrin_flags INTERFACE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/res)
 target_compile_options(tavrin_flags INTERFACE
-  $<$<COMPILE_LANGUAGE:CXX>:-Os -fno-exceptions -fno-rtti -ffunction-sections
+  $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti -ffunction-sections
     -ffile-prefix-map=${PROJECT_SOURCE_DIR}/=>)
+# gcc's -Oz trades speed for size where -Os does not. clang's calls memcmp for short compares,
+# which the program's own C library does not have; its build keeps -Os.
+target_compile_options(tavrin_flags INTERFACE $<$<COMPILE_LANGUAGE:CXX>:$<IF:$<CXX_COMPILER_ID:GNU>,-Oz,-Os>>)
+# Even at -Oz gcc copies small functions into each caller when it guesses that this costs no
+# size; across the whole program it does cost. Functions called once are still inlined.
+target_compile_options(tavrin_flags INTERFACE $<$<CXX_COMPILER_ID:GNU>:-fno-inline-small-functions>)
 # x86 unwinds nothing: without exceptions its .eh_frame is dead weight. x64 keeps its unwind
 # data, which the system's own stack walking and exception dispatch need there.
+# On x64 gcc's default reaches data defined outside the file (the entry's __ImageBase) through a
+# pointer of its own with a relocation, in case the data is a DLL's; the program imports no data.
 if(TAVRIN_ARCH STREQUAL x86)
   target_compile_options(tavrin_flags INTERFACE $<$<COMPILE_LANGUAGE:CXX>:-fno-asynchronous-unwind-tables>)
+else()
+  target_compile_options(tavrin_flags INTERFACE $<$<COMPILE_LANGUAGE:CXX>:-mcmodel=small>)
 endif()
 # gcc optimises the program as one unit at link time: functions called from one place are
-# inlined across files and code that no caller reaches is dropped, which -Os alone cannot see.
+# inlined across files and code that no caller reaches is dropped, which -Oz alone cannot see.
 # One partition, so that the result does not depend on the machine's number of cores. (clang
 # would need its own linker plugin for this; its build is a check, never shipped.)
 target_compile_options(tavrin_flags INTERFACE $<$<CXX_COMPILER_ID:GNU>:-flto -flto-partition=one>)
@@ -28,6 +38,9 @@ target_link_options(tavrin_flags INTERFACE $<$<CXX_COMPILER_ID:GNU>:-flto -flto-
 # address-space randomisation.
 target_link_options(tavrin_flags INTERFACE
   -mwindows -s -nostdlib -Wl,--gc-sections -Wl,--no-insert-timestamp -Wl,--dynamicbase)
+# ld's own layout with fewer sections: see the script.
+set(TAVRIN_LINKER_SCRIPT ${PROJECT_SOURCE_DIR}/cmake/tavrin.ld)
+target_link_options(tavrin_flags INTERFACE -Wl,-T,${TAVRIN_LINKER_SCRIPT})
 
 # The executable's own start-up and C library functions, in place of the C runtime's.
 add_library(tavrin_runtime OBJECT ${TAVRIN_RUNTIME_SOURCES})
@@ -53,12 +66,14 @@ set_property(SOURCE ${TAVRIN_RC} APPEND PROPERTY OBJECT_DEPENDS
   ${TAVRIN_GENERATED}/tavrin.manifest)
 
 add_executable(Tavrin ${TAVRIN_SOURCES} ${TAVRIN_RC})
+set_property(TARGET Tavrin APPEND PROPERTY LINK_DEPENDS ${TAVRIN_LINKER_SCRIPT})
 # No comdlg32: the browse loads it when it is needed.
 target_link_libraries(Tavrin PRIVATE tavrin_flags tavrin_runtime kernel32 user32 advapi32)
 target_include_directories(Tavrin BEFORE PRIVATE ${TAVRIN_GENERATED})
 
 # The shipped copy carries the build time in its version block. It is written on every build,
-# so the date always follows the SOURCE_DATE_EPOCH of the latest build.
+# so the date always follows the SOURCE_DATE_EPOCH of the latest build. The system's python3,
+# which has the bootstrap's pefile.
 find_program(TAVRIN_PYTHON NAMES python3 HINTS /usr/bin REQUIRED)
 set(TAVRIN_DIST ${PROJECT_SOURCE_DIR}/dist/${TAVRIN_ARCH}/Tavrin.exe)
 add_custom_target(dist ALL

@@ -48,15 +48,9 @@ int RefuseRun(ResultCode code, const char* text) {
 int RefuseLongPath() { return RefuseRun(ERROR_FILENAME_EXCED_RANGE, kPathTooLongText); }
 
 bool AsksForExitCode(const char* line) {
-  for (const char* p = line; *p;) {
-    if (IsBlank(*p)) {
-      ++p;
-      continue;
-    }
-    const char* token = p++;
-    while (*p && *p != ' ' && *p != '/') ++p;
-    if (p - token == 2 && token[0] == '/' && token[1] == 'e') return true;
-  }
+  // Every "/" starts a token, and a token ends at a space or the next "/" (a tab belongs to it).
+  for (; *line; ++line)
+    if (line[0] == '/' && line[1] == 'e' && (!line[2] || line[2] == ' ' || line[2] == '/')) return true;
   return false;
 }
 

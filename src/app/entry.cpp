@@ -4,12 +4,14 @@
 
 #include "app/entry.h"
 
+// The linker's symbol at the start of the executable's image, whose address is the instance
+// handle; reading it costs no call.
+extern "C" IMAGE_DOS_HEADER __ImageBase;
+
 extern "C" void WinMainCRTStartup() {
-  STARTUPINFOA startup;
-  GetStartupInfoA(&startup);
-  int show = (startup.dwFlags & STARTF_USESHOWWINDOW) ? startup.wShowWindow : SW_SHOWDEFAULT;
   // The tail points into the process's own command line, which the program may read but not
   // write; WinMain takes it as LPSTR only by the platform's signature.
   LPSTR tail = const_cast<LPSTR>(CommandTail(GetCommandLineA()));
-  ExitProcess(static_cast<UINT>(WinMain(GetModuleHandleA(NULL), NULL, tail, show)));
+  // WinMain ignores the show state, so the start-up information that carries it is not read.
+  ExitProcess(static_cast<UINT>(WinMain(reinterpret_cast<HINSTANCE>(&__ImageBase), NULL, tail, SW_SHOWDEFAULT)));
 }

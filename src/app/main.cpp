@@ -50,10 +50,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandTail, int) {
     }
     AppInstance = instance;
     INT_PTR endValue = 0;
-    if (ParseCommandLine(line)) {
-      endValue = DialogBoxParamA(AppInstance, "IDD_DRIVER", NULL, DriverDlgProc, 0);
-      if (endValue == -1 && !RunOutcome) RunOutcome = GetLastError();
-    }
+    if (ParseCommandLine(line)) endValue = DialogBoxParamA(AppInstance, "IDD_DRIVER", NULL, DriverDlgProc, 0);
     // Only a run that ended well clears the one-shot line: -1 means no dialog could be made.
     if (endValue > 0) WriteSetting("AutoRun", "runonce", NULL);
   }

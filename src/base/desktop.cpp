@@ -29,8 +29,8 @@ void DebugLine(const char* text, const char* more) {
   OutputDebugStringA(line);
 }
 
-int ShowBox(HWND owner, const char* text, UINT type, const char* debugText) {
-  DebugLine(debugText ? debugText : text);
+int ShowBox(HWND owner, const char* text, UINT type, bool toDebugger) {
+  if (toDebugger) DebugLine(text);
   if (DesktopUnseen) return IDOK;
   return MessageBoxA(owner, text, kAppCaption, type);
 }

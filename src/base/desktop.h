@@ -22,6 +22,6 @@ enum { DEBUG_LINE_PREFIX = sizeof kDebugLinePrefix - 1, DEBUG_LINE_BUFFER = 512 
 void DebugLine(const char* text, const char* more = "");
 
 // Every message box of the run: its text goes to the debugger output, and where nobody can see the
-// desktop the box is skipped as though its OK had been pressed. Captioned kAppCaption. A box whose
-// text was cut to fit gives the debugger the whole text instead (debugText).
-int ShowBox(HWND owner, const char* text, UINT type, const char* debugText = nullptr);
+// desktop the box is skipped as though its OK had been pressed. Captioned kAppCaption. A caller
+// that has given the debugger the text already, whole where the box holds it cut, passes false.
+int ShowBox(HWND owner, const char* text, UINT type, bool toDebugger = true);

@@ -43,6 +43,10 @@ static ResultCode OnService(const char* serviceName, ServiceCall call) {
               : call == CALL_STOP ? ControlService(service, SERVICE_CONTROL_STOP, &status)
                                   : DeleteService(service);
   ResultCode result = done ? 0 : GetLastError();
+  // A deleted entry whose driver still runs stays, marked, until the next restart. A status that
+  // cannot be had says nothing either way.
+  if (done && call == CALL_DELETE && QueryServiceStatus(service, &status) && status.dwCurrentState != SERVICE_STOPPED)
+    result = ERROR_SUCCESS_REBOOT_REQUIRED;
   CloseServiceHandle(service);
   return result;
 }

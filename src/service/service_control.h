@@ -18,6 +18,8 @@ void CloseServiceManager();
 ResultCode InstallDriver(const char* driverPath, const char* serviceName, DWORD startType);
 ResultCode StartDriver(const char* serviceName);
 ResultCode StopDriver(const char* serviceName);
+// Answers ERROR_SUCCESS_REBOOT_REQUIRED when the entry is deleted but its driver runs on: the
+// entry stays, marked, until the next restart.
 ResultCode RemoveDriver(const char* serviceName);
 
 // Clears the way for a new driver entry of this name, as the install switch asks: an entry that

@@ -8,7 +8,6 @@
 #include "base/text.h"
 #include "base/texts.h"
 #include "resource.h"
-#include "service/driver_status.h"
 #include "service/service_control.h"
 #include "service/service_lock.h"
 #include "ui/chain.h"
@@ -37,14 +36,6 @@ BOOL OpenFileDialog(OPENFILENAMEA* record) {
   return chosen;
 }
 
-// After a removal: an entry still found is a driver that runs on, or one marked until its last
-// handle goes; either way it leaves at the next restart, not now.
-bool EntryRemains(const char* name) {
-  DriverEntry entry;
-  ResultCode found = QueryDriverEntry(name, &entry);
-  return found == 0 || found == ERROR_SERVICE_MARKED_FOR_DELETE;
-}
-
 // The state refresh of Enter and browse; the image path is of no use here.
 void ShowDriverStatus(HWND dialog) {
   char name[PATH_BUFFER];
@@ -58,8 +49,8 @@ void FinishStep(HWND dialog, const ChainOutcome& outcome, const char* name) {
   // The outcome stands before anything ends: a person who closes the dialog that a stopped chain
   // leaves ends the run with it.
   if (outcome.settles) RunOutcome = outcome.code;
-  // A lost post stops the chain here: its hold on the driver ends, and where nobody can see the
-  // dialog nobody would close it.
+  // A lost post stops the chain here, failed with the post's error: its hold on the driver ends,
+  // and where nobody can see the dialog nobody would close it.
   bool stopped = outcome.stopped;
   if (outcome.post && !PostMessageA(dialog, WM_COMMAND, outcome.post, 0)) {
     RunOutcome = GetLastError();
@@ -118,11 +109,12 @@ void ServiceStep(HWND dialog, WORD step) {
   // An automatic-start driver may be running; the removal says what matters.
   if (step == IDC_REMOVE && ChosenStartType(dialog) == SERVICE_AUTO_START) StopDriver(name);
   ResultCode result = step == IDC_START ? StartDriver(name) : step == IDC_STOP ? StopDriver(name) : RemoveDriver(name);
-  // Asked while the chain still holds the lock, so that no other run's install is what it finds.
-  bool restartNeeded = step == IDC_REMOVE && RunMode.uninstall && result == 0 && EntryRemains(name);
+  // A removal whose driver runs until the next restart is reported, and ends a chain, as the
+  // success it is; only the run's outcome says that a restart is needed.
+  bool restartNeeded = result == ERROR_SUCCESS_REBOOT_REQUIRED;
+  if (restartNeeded) result = 0;
   EndStep(dialog, step, SERVICE_DEMAND_START, result, name);
-  // The report stays a success: the removal was made, and the entry goes at the next restart.
-  if (restartNeeded && RunOutcome == 0) RunOutcome = ERROR_SUCCESS_REBOOT_REQUIRED;
+  if (restartNeeded && RunMode.uninstall) RunOutcome = ERROR_SUCCESS_REBOOT_REQUIRED;
 }
 
 void Browse(HWND dialog) {
@@ -160,21 +152,18 @@ void EndUnseenRun(HWND dialog, const char* before) {
 
 void CutChainShort(HWND dialog, WORD step, ResultCode result, const char* name) {
   if (step == IDC_INSTALL) LastInstallResult = result;
+  // The lock goes before the report's box waits for a person.
   ReleaseServiceLock();
+  ReportResult(dialog, step, result, name);
   FinishStep(dialog, NextChainStep(CHAIN_CUT_SHORT, RunMode, SERVICE_DEMAND_START, result, InstallChainResult()), name);
 }
 
-bool LockChain(HWND dialog, WORD step) {
-  char name[PATH_BUFFER];
+ResultCode LockChain(HWND dialog, char (&name)[PATH_BUFFER]) {
   // Whatever keeps the lock from being taken ends the chain as a lock that another run holds: a
   // box that cannot be read or is refused, and an empty name, which names no driver to lock.
   ResultCode result = GetServiceName(dialog, DriverPath, name);
   if (!result && !name[0]) result = ERROR_INVALID_NAME;
-  if (!result) result = TakeServiceLock(name);
-  if (!result) return true;
-  ReportResult(dialog, step, result, name);
-  CutChainShort(dialog, step, result, name);
-  return false;
+  return result ? result : TakeServiceLock(name);
 }
 
 INT_PTR HandleCommand(HWND dialog, WORD command) {

@@ -3,21 +3,23 @@
 
 #include <windows.h>
 
+#include "base/globals.h"  // PATH_BUFFER
 #include "base/result_code.h"
 
 // Runs command (the low 16 bits of wParam). Returns what the dialog procedure answers the
 // platform: TRUE for Enter, Close and the two radios, FALSE for the rest. Nothing hangs on it.
 INT_PTR HandleCommand(HWND dialog, WORD command);
 
-// Takes the machine-wide lock of the driver that the path box names, for the chain that step
-// opens, waiting for another run's chain of that name to end. A person's clicks take none. Without
-// the lock the step fails with the lock's code, reported as usual, and the chain ends there as
-// after a failed last step: false then. A path box that cannot be read or is refused, and an empty
-// name (ERROR_INVALID_NAME), fail the step alike: no chain goes on without its lock.
-bool LockChain(HWND dialog, WORD step);
+// Takes the machine-wide lock of the driver that the path box names, into name, for the chain
+// that start-up opens, waiting for another run's chain of that name to end. A person's clicks take
+// none. Returns 0 when held, else why not: the lock's code, or a path box that cannot be read or is
+// refused, or an empty name (ERROR_INVALID_NAME). The chain then ends without a step: no chain goes
+// on without its lock.
+ResultCode LockChain(HWND dialog, char (&name)[PATH_BUFFER]);
 
-// Ends the chain at step, whose failure result has been reported: the lock goes, and the run ends
-// or, where the switches stop a chain at a failure, the dialog stays for a person.
+// Ends the chain at its first step, which failed with result before it could run: the lock goes,
+// the failure is reported as the step's, and the run ends or, where the switches stop a chain at a
+// failure, the dialog stays for a person.
 void CutChainShort(HWND dialog, WORD step, ResultCode result, const char* name);
 
 // Where nobody can see the desktop nobody would close the dialog: the run ends with 0, and the

@@ -80,26 +80,20 @@ void ReportResult(HWND dialog, WORD command, ResultCode code, const char* name) 
   // Visibility once, at entry: the show below must not turn a hidden report into a visible one.
   bool visible = IsWindowVisible(dialog) != FALSE;
 
-  // Composed whole for the debugger line, which has the room; the status line and the box hold the
-  // first 127 characters.
-  char whole[REPORT_WHOLE_BUFFER];
-  ComposeReport(command, code, name, visible, LoadCatalogueText, whole);
-  char text[REPORT_BUFFER];
-  size_t length = 0;
-  text[0] = 0;
-  AppendCut(text, sizeof text, length, whole);
+  // Composed whole for the debugger line, which has the room; the status line and the box then
+  // hold its first 127 characters.
+  char text[REPORT_WHOLE_BUFFER];
+  ComposeReport(command, code, name, visible, LoadCatalogueText, text);
+  DebugLine(text);
+  text[REPORT_BUFFER - 1] = 0;
   if (visible) {
-    DebugLine(whole);
     SetDlgItemTextA(dialog, IDC_STATUS, text);
     return;
   }
   // A success in a hidden run has no box, but a debugger watching the driver load still sees it.
-  if (code == 0) {
-    DebugLine(whole);
-    return;
-  }
+  if (code == 0) return;
   // No owner: the dialog is hidden. The box runs its own message loop until dismissed.
-  ShowBox(NULL, text, MB_ICONERROR, whole);
+  ShowBox(NULL, text, MB_ICONERROR, false);
   // A failure that stops the chain leaves the user the dialog; it comes only after the box. Where
   // nobody can see it, the step ends the run instead.
   if (FailureStopsChain(RunMode) && !DesktopUnseen) ShowWindow(dialog, SW_SHOWNORMAL);

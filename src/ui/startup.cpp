@@ -59,25 +59,24 @@ void StartDialog(HWND dialog) {
   }
 
   ChainOutcome first = NextChainStep(CHAIN_STARTUP, RunMode, SERVICE_DEMAND_START, 0);
+  char name[PATH_BUFFER];
   // A chain holds its driver's lock from before it first looks at the entry, so that another
   // run's chain never acts between this run's look, its move and its steps.
-  if (first.post && !LockChain(dialog, first.post)) return;
-  if (DriverPath[0]) {
-    char name[PATH_BUFFER];
+  ResultCode cut = first.post ? LockChain(dialog, name) : 0;
+  if (!cut && DriverPath[0]) {
     DriverEntry entry;
     ResultCode status = RefreshDriverStatus(dialog, interactive, name, &entry);
     if (RunMode.move) LastMoveResult = MoveDriverFile(dialog, name, entry, status);
-    if (LastMoveResult) {
-      // A driver that is not in its place ends the install chain at once: nothing is registered
-      // from the source, nothing started. The lock goes before the report's box waits for a person.
-      bool cutShort = first.post == IDC_INSTALL;
-      if (cutShort) ReleaseServiceLock();
+    // A driver that is not in its place ends the install chain at once: nothing is registered
+    // from the source, nothing started. Elsewhere the move's failure is only reported.
+    if (first.post == IDC_INSTALL)
+      cut = LastMoveResult;
+    else if (LastMoveResult)
       ReportResult(dialog, IDC_INSTALL, LastMoveResult, name);
-      if (cutShort) {
-        CutChainShort(dialog, IDC_INSTALL, LastMoveResult, name);
-        return;
-      }
-    }
+  }
+  if (cut) {
+    CutChainShort(dialog, first.post, cut, name);
+    return;
   }
 
   // Posted last: a box that reported the move runs its own loop and must find no chain step

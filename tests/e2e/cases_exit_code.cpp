@@ -197,7 +197,7 @@ E2E_CASE("exit_code/debugger/stored_line_and_dialog_only") {
   WaitUntil([&] { return (lines = DebugLines(*o.run)).size() >= 3; }, DEFAULT_WAIT_MS);
   const std::vector<std::string> expected = {"Tavrin: command line from the settings file: " + o.path,
                                              "Tavrin: Driver (or service) is not installed",
-                                             "Tavrin: no /i or /u: the dialog waits"};
+                                             "Tavrin: no /i or /u: the dialog waits for a person"};
   EXPECT_EQ(lines.size(), expected.size(), "debugger lines");
   for (size_t i = 0; i < lines.size() && i < expected.size(); ++i)
     EXPECT_STR(lines[i], expected[i], Format("debugger line %zu", i).c_str());

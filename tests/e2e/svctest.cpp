@@ -145,7 +145,8 @@ E2E_CASE("service/remove_deletes_the_entry") {
 
 E2E_CASE("service/remove_running_marks_it_for_deletion") {
   std::string name = RunningDriver("marked");
-  EXPECT_EQ(Remove(name), 0, "remove of a running driver");
+  // The entry stays, marked, while the driver runs: a restart would take it away.
+  EXPECT_EQ(Remove(name), ERROR_SUCCESS_REBOOT_REQUIRED, "remove of a running driver");
   // The loaded image cannot be copied over; the refusal comes before the file is looked at.
   EXPECT_EQ(Install("C:\\e2e\\again.sys", name, SERVICE_DEMAND_START), ERROR_SERVICE_MARKED_FOR_DELETE,
             "install of the same name");

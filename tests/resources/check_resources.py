@@ -432,6 +432,19 @@ def check_headers(c, arch, pe):
     c.check(f"{arch}: imports kernel32 and user32", {"kernel32.dll", "user32.dll"} <= set(dlls), str(dlls))
     for dll in dlls:
         c.check(f"{arch}: import {dll} is a system DLL", dll in SYSTEM_DLLS)
+    # What the link must keep for the loader, whatever its layout: address-space randomisation
+    # with the relocations it needs, data that does not execute, and on x64 the unwind record of
+    # every function in the exception directory.
+    dll_flags = pe.OPTIONAL_HEADER.DllCharacteristics
+    c.check(f"{arch}: DYNAMIC_BASE", dll_flags & 0x0040, f"{dll_flags:#x}")
+    c.check(f"{arch}: NX_COMPAT", dll_flags & 0x0100, f"{dll_flags:#x}")
+    relocations = pe.OPTIONAL_HEADER.DATA_DIRECTORY[5]
+    c.check(f"{arch}: base relocations kept", relocations.Size and not pe.FILE_HEADER.Characteristics & 0x0001)
+    if arch == "x64":
+        functions = getattr(pe, "DIRECTORY_ENTRY_EXCEPTION", [])
+        c.check(f"{arch}: exception directory", functions)
+        lost = [f"{f.struct.BeginAddress:#x}" for f in functions if f.unwindinfo is None]
+        c.check(f"{arch}: every function's unwind record found", not lost, ", ".join(lost))
 
 
 def check_stamp_tool(c, arch, path):

@@ -180,9 +180,10 @@ TEST_F(Entry, WithoutASettingsFileNothingIsReadOrWritten) {
   }
 }
 
-// The process entry itself: the command line's tail, the module, and WinMain's value as the
-// exit code.
+// The process entry itself: the command line's tail, the image's start as the instance, and
+// WinMain's value as the exit code.
 extern "C" void WinMainCRTStartup();
+extern "C" IMAGE_DOS_HEADER __ImageBase;
 
 TEST_F(Entry, ProcessEntryHandsTheTailToWinMainAndExitsWithItsValue) {
   struct {
@@ -202,13 +203,12 @@ TEST_F(Entry, ProcessEntryHandsTheTailToWinMainAndExitsWithItsValue) {
     StartFresh();
     AppInstance = nullptr;
     fake::process.commandLine = c.commandLine;
-    fake::process.module = reinterpret_cast<HMODULE>(0x10000000);
     WinMainCRTStartup();
     EXPECT_EQ(std::vector<UINT>{0}, fake::process.exits);
     EXPECT_STREQ(c.path, DriverPath);
     EXPECT_EQ(c.uninstall, RunMode.uninstall);
     EXPECT_EQ(c.dialogRuns, fake::dialogRuns);
-    if (c.dialogRuns) EXPECT_EQ(reinterpret_cast<HINSTANCE>(0x10000000), AppInstance);
+    if (c.dialogRuns) EXPECT_EQ(reinterpret_cast<HINSTANCE>(&__ImageBase), AppInstance);
   }
 }
 

@@ -28,7 +28,8 @@ void NoUnload() {
   s.state = SERVICE_RUNNING;
   s.keepsRunningAfterStop = true;
 }
-// Held by another process's entry that has not been closed: the removal marks it, and it stays.
+// Held open by another process: the removal marks the stopped entry, which goes when that handle
+// closes, with no restart.
 void HandleOpenElsewhere() {
   Installed();
   fake::services.at("mydrv").openHandles = 1;
@@ -75,8 +76,7 @@ const ExitCase kRuns[] = {
     {"/u, Stop failing, the user closes", "/u C:\\drv\\mydrv.sys", Installed, ERROR_SERVICE_NOT_ACTIVE, 1},
     {"/u /s, a driver without unload", "/u /s C:\\drv\\mydrv.sys", NoUnload, ERROR_SUCCESS_REBOOT_REQUIRED, 1},
     {"/u /c, a driver without unload", "/u /c C:\\drv\\mydrv.sys", NoUnload, ERROR_SUCCESS_REBOOT_REQUIRED, 1},
-    {"/u /s, an entry held open elsewhere", "/u /s C:\\drv\\mydrv.sys", HandleOpenElsewhere,
-     ERROR_SUCCESS_REBOOT_REQUIRED, 1},
+    {"/u /s, a stopped entry held open elsewhere", "/u /s C:\\drv\\mydrv.sys", HandleOpenElsewhere, 0, 1},
     // The run's own failures.
     {"a stored line too long", kTooLong, Fresh, ERROR_FILENAME_EXCED_RANGE, -2},
     {"no connection", "/i C:\\drv\\mydrv.sys", NoConnection, ERROR_ACCESS_DENIED, 0},

@@ -107,16 +107,17 @@ TEST_F(ServiceControl, StartStopAndRemoveMakeTheirOneCallOnAnOpenedService) {
     bool entryAfter;
     DWORD stateAfter;
     bool markedAfter;
+    ResultCode answer;
   } cases[] = {
-      {"start", SERVICE_STOPPED, false, START, "StartServiceA mydrv 0 null", true, SERVICE_RUNNING, false},
-      {"stop", SERVICE_RUNNING, false, STOP, "ControlService mydrv 1", true, SERVICE_STOPPED, false},
+      {"start", SERVICE_STOPPED, false, START, "StartServiceA mydrv 0 null", true, SERVICE_RUNNING, false, 0},
+      {"stop", SERVICE_RUNNING, false, STOP, "ControlService mydrv 1", true, SERVICE_STOPPED, false, 0},
       // The control is accepted and the operation returns: it waits for no stopped state.
       {"stop of a driver that keeps running", SERVICE_RUNNING, true, STOP, "ControlService mydrv 1", true,
-       SERVICE_RUNNING, false},
-      {"remove of a stopped driver", SERVICE_STOPPED, false, REMOVE, "DeleteService mydrv", false, 0, false},
-      // Not stopped first: the entry is only marked while the driver runs.
-      {"remove of a running driver", SERVICE_RUNNING, false, REMOVE, "DeleteService mydrv", true, SERVICE_RUNNING,
-       true},
+       SERVICE_RUNNING, false, 0},
+      {"remove of a stopped driver", SERVICE_STOPPED, false, REMOVE, "DeleteService mydrv", false, 0, false, 0},
+      // Not stopped first: the entry is only marked while the driver runs, until the next restart.
+      {"remove of a running driver", SERVICE_RUNNING, false, REMOVE, "DeleteService mydrv", true, SERVICE_RUNNING, true,
+       ERROR_SUCCESS_REBOOT_REQUIRED},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -127,8 +128,12 @@ TEST_F(ServiceControl, StartStopAndRemoveMakeTheirOneCallOnAnOpenedService) {
     fake::calls.clear();
 
     SetLastError(0xdeadbeef);
-    EXPECT_EQ(0u, RunOperation(c.op, kName));
-    EXPECT_EQ(Calls({"OpenServiceA mydrv 0xf01ff", c.call, "CloseServiceHandle mydrv"}), fake::calls);
+    EXPECT_EQ(c.answer, RunOperation(c.op, kName));
+    // A removal asks the state it left, on the handle it removed with.
+    Calls expected = {"OpenServiceA mydrv 0xf01ff", c.call};
+    if (c.op == REMOVE) expected.push_back("QueryServiceStatus mydrv");
+    expected.push_back("CloseServiceHandle mydrv");
+    EXPECT_EQ(expected, fake::calls);
     EXPECT_EQ(0, fake::OpenServiceHandleCount());
     const fake::Service* s = fake::FindService(kName);
     ASSERT_EQ(c.entryAfter, s != nullptr);
@@ -222,7 +227,7 @@ TEST_F(ServiceControl, FailureIsTheFailingCallsCodeAndChangesNothing) {
 TEST_F(ServiceControl, RemovedRunningDriverBlocksInstallUntilStopped) {
   ASSERT_EQ(0u, InstallDriver(kPath, kName, SERVICE_DEMAND_START));
   ASSERT_EQ(0u, StartDriver(kName));
-  EXPECT_EQ(0u, RemoveDriver(kName));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_SUCCESS_REBOOT_REQUIRED), RemoveDriver(kName));
   EXPECT_EQ(static_cast<DWORD>(ERROR_SERVICE_MARKED_FOR_DELETE), InstallDriver(kPath, kName, SERVICE_DEMAND_START));
 
   EXPECT_EQ(0u, StopDriver(kName));

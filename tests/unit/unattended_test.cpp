@@ -172,7 +172,7 @@ void RunningWithoutUnload() {
 // Every report once, and a line for each run that would otherwise leave none: the stored line that
 // replaced the command line comes first, then why a run waits for a person or ends without one.
 TEST_F(Unattended, EveryReportGoesToTheDebuggerOutputOnce) {
-  const std::string kUnseenEnd = "Tavrin: nobody sees the desktop: the run ends";
+  const std::string kUnseenEnd = "Tavrin: nobody can see the desktop: the run ends without waiting";
   struct {
     const char* what;
     const char* line;
@@ -207,13 +207,17 @@ TEST_F(Unattended, EveryReportGoesToTheDebuggerOutputOnce) {
        "C:\\drv\\mydrv.sys",
        VISIBLE,
        Running,
-       {"Tavrin: Driver (or service) is running", "Tavrin: no /i or /u: the dialog waits"}},
-      {"silent alone", "/s C:\\drv\\mydrv.sys", VISIBLE, Running, {"Tavrin: no /i or /u: the dialog waits"}},
+       {"Tavrin: Driver (or service) is running", "Tavrin: no /i or /u: the dialog waits for a person"}},
+      {"silent alone",
+       "/s C:\\drv\\mydrv.sys",
+       VISIBLE,
+       Running,
+       {"Tavrin: no /i or /u: the dialog waits for a person"}},
       {"an interactive start where nobody sees",
        "C:\\drv\\mydrv.sys",
        UNSEEN,
        Running,
-       {"Tavrin: no /i or /u: nobody sees the desktop: the run ends"}},
+       {"Tavrin: no /i or /u: nobody can see the desktop: the run ends without waiting"}},
       {"no connection under silent",
        "/i /s C:\\drv\\mydrv.sys",
        VISIBLE,

@@ -82,11 +82,8 @@ size_t WholeCharacters(const std::string& text, size_t room);
 
 // ---- The process entry's side (fake_system.cpp) ----
 struct Process {
-  std::string commandLine;                               // GetCommandLineA
-  DWORD startupFlags = 0;                                // GetStartupInfoA's dwFlags
-  WORD showWindow = 0;                                   // and its wShowWindow
-  HMODULE module = reinterpret_cast<HMODULE>(0x400000);  // GetModuleHandleA(NULL)
-  std::vector<UINT> exits;                               // the codes given to ExitProcess
+  std::string commandLine;  // GetCommandLineA
+  std::vector<UINT> exits;  // the codes given to ExitProcess
 };
 extern Process process;
 

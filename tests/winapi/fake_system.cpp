@@ -367,23 +367,14 @@ int wsprintfA(LPSTR buffer, LPCSTR format, ...) {
   return n;
 }
 
-void WINAPI GetStartupInfoA(LPSTARTUPINFOA info) {
-  Observed("GetStartupInfoA", "");
-  memset(info, 0, sizeof(*info));
-  info->cb = sizeof(*info);
-  info->dwFlags = process.startupFlags;
-  info->wShowWindow = process.showWindow;
-}
-
 LPSTR WINAPI GetCommandLineA(void) {
   Observed("GetCommandLineA", "");
   return &process.commandLine[0];
 }
 
-HMODULE WINAPI GetModuleHandleA(LPCSTR name) {
-  DWORD code;
-  if (Failing("GetModuleHandleA", "", &code)) return Failed<HMODULE>(code, nullptr);
-  return name ? nullptr : process.module;
+// What the linker defines at the start of the image; its address is the program's instance.
+extern "C" {
+IMAGE_DOS_HEADER __ImageBase = {0x5A4D};  // "MZ"
 }
 
 void WINAPI ExitProcess(UINT code) {

@@ -32,7 +32,6 @@ typedef void* PVOID;
 typedef char* LPSTR;
 typedef const char* LPCSTR;
 typedef DWORD* LPDWORD;
-typedef BYTE* LPBYTE;
 
 // Distinct handle types, as the platform's; the tags lack its double underscores, which only the
 // implementation may use.
@@ -190,28 +189,11 @@ typedef struct QUERY_SERVICE_CONFIGA {
 } QUERY_SERVICE_CONFIGA, *LPQUERY_SERVICE_CONFIGA;
 
 // Process start-up
-#define STARTF_USESHOWWINDOW 0x00000001
+// The image's first bytes, where the linker's __ImageBase lies: the program takes its address.
+typedef struct IMAGE_DOS_HEADER {
+  WORD e_magic;
+} IMAGE_DOS_HEADER;
 #define SW_SHOWDEFAULT 10
-typedef struct STARTUPINFOA {
-  DWORD cb;
-  LPSTR lpReserved;
-  LPSTR lpDesktop;
-  LPSTR lpTitle;
-  DWORD dwX;
-  DWORD dwY;
-  DWORD dwXSize;
-  DWORD dwYSize;
-  DWORD dwXCountChars;
-  DWORD dwYCountChars;
-  DWORD dwFillAttribute;
-  DWORD dwFlags;
-  WORD wShowWindow;
-  WORD cbReserved2;
-  LPBYTE lpReserved2;
-  HANDLE hStdInput;
-  HANDLE hStdOutput;
-  HANDLE hStdError;
-} STARTUPINFOA, *LPSTARTUPINFOA;
 
 typedef INT_PTR(CALLBACK* DLGPROC)(HWND, UINT, WPARAM, LPARAM);
 typedef INT_PTR(WINAPI* FARPROC)(void);
@@ -238,9 +220,7 @@ BOOL WINAPI ReleaseMutex(HANDLE mutex);
 BOOL WINAPI CloseHandle(HANDLE handle);
 FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name);
 BOOL WINAPI FreeLibrary(HMODULE module);
-void WINAPI GetStartupInfoA(LPSTARTUPINFOA info);
 LPSTR WINAPI GetCommandLineA(void);
-HMODULE WINAPI GetModuleHandleA(LPCSTR name);
 // Ends the process on the platform; the stand-in records the code and returns.
 void WINAPI ExitProcess(UINT code);
 // The program's own, declared by the platform's header for the entry that calls it.

@@ -49,10 +49,16 @@ e2e: build
 layers:
 	/usr/bin/python3 tests/layers/check_layers.py src
 
+# The README's scripts are the copies under examples/ that the end-to-end suite runs.
+.PHONY: examples
+examples:
+	/usr/bin/python3 tests/examples/check_examples.py
+
 # Run in sequence, also under make -j.
 test:
 	scripts/bootstrap test
 	$(MAKE) layers
+	$(MAKE) examples
 	$(MAKE) shellcheck
 	$(MAKE) pyflakes
 	$(MAKE) build

@@ -254,9 +254,15 @@ Run::~Run() {
 
 namespace {
 
-// Creates the process of one run (suspended when asked); 0 or the error of the last attempt.
+// The unseen desktop as STARTUPINFO names it, made on first use; ends the case when it cannot be.
+std::string UnseenDesktopName();
+// How many debugger lines the monitor has heard so far (0 when it does not listen).
+size_t DebugLineCount();
+
+// Creates the process of one run (suspended when asked, on the given desktop when one is); 0 or
+// the error of the last attempt.
 DWORD CreateRun(Run& run, const std::string& exe, const std::string& args, const std::string& currentDir, DWORD flags,
-                std::string* dirUsed) {
+                std::string* dirUsed, std::string desktop = "") {
   run.commandLine = "\"" + exe + "\"" + (args.empty() ? "" : " " + args);
   std::string dir = currentDir;
   if (dir.empty()) dir = exe.substr(0, exe.find_last_of('\\'));
@@ -265,6 +271,9 @@ DWORD CreateRun(Run& run, const std::string& exe, const std::string& args, const
   line.push_back(0);
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
+  // An engine's console program has no console that anyone sees: its output goes nowhere.
+  if (!desktop.empty()) startup.lpDesktop = &desktop[0], flags |= CREATE_NO_WINDOW;
+  run.firstDebugLine = DebugLineCount();
   DWORD error = 0;
   for (int attempt = 0; attempt < 2; ++attempt) {
     SetLastError(0xdeadbeef);
@@ -286,7 +295,8 @@ std::vector<RunPtr> StartTogether(const std::vector<Launch>& launches) {
   for (const Launch& launch : launches) {
     RunPtr run = std::make_shared<Run>();
     std::string dir;
-    DWORD error = CreateRun(*run, launch.exe, launch.args, "", CREATE_SUSPENDED, &dir);
+    DWORD error = CreateRun(*run, launch.exe, launch.args, launch.currentDir, CREATE_SUSPENDED, &dir,
+                            launch.unseen ? UnseenDesktopName() : "");
     if (error)
       Abort(__FILE__, __LINE__, Format("starting %s suspended failed with %lu", run->commandLine.c_str(), error));
     runs.push_back(run);
@@ -676,27 +686,27 @@ DWORD WINAPI ReadDebugOutput(LPVOID) {
   }
 }
 
+size_t DebugLineCount() {
+  if (!monitor) return 0;
+  EnterCriticalSection(&monitor->lock);
+  size_t count = monitor->lines.size();
+  LeaveCriticalSection(&monitor->lock);
+  return count;
+}
+
+std::string UnseenDesktopName() {
+  REQUIRE(MakeUnseenDesktop(), "no unseen window station and desktop (error %lu)", GetLastError());
+  return std::string(kUnseenStation) + "\\" + kUnseenDesktop;
+}
+
 }  // namespace
 
-RunPtr StartProgramUnseen(const std::string& exe, const std::string& args) {
-  REQUIRE(MakeUnseenDesktop(), "no unseen window station and desktop (error %lu)", GetLastError());
+RunPtr StartProgramUnseen(const std::string& exe, const std::string& args, const std::string& currentDir) {
   RunPtr run = std::make_shared<Run>();
-  run->commandLine = "\"" + exe + "\"" + (args.empty() ? "" : " " + args);
-  std::string dir = exe.substr(0, exe.find_last_of('\\'));
-  std::vector<char> line(run->commandLine.begin(), run->commandLine.end());
-  line.push_back(0);
-  std::string desktopName = std::string(kUnseenStation) + "\\" + kUnseenDesktop;
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof startup;
-  startup.lpDesktop = &desktopName[0];
-  DWORD error = RetryOnceOnInternalError([&]() -> DWORD {
-    SetLastError(0xdeadbeef);
-    return CreateProcessA(exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &startup,
-                          &run->process)
-               ? 0
-               : GetLastError();
-  });
-  REQUIRE(error == 0, "starting %s on %s failed with %lu", run->commandLine.c_str(), desktopName.c_str(), error);
+  std::string desktop = UnseenDesktopName(), dir;
+  DWORD error = CreateRun(*run, exe, args, currentDir, 0, &dir, desktop);
+  REQUIRE(error == 0, "starting %s in %s on %s failed with %lu", run->commandLine.c_str(), dir.c_str(), desktop.c_str(),
+          error);
   return run;
 }
 
@@ -728,8 +738,8 @@ std::vector<std::string> DebugLines(const Run& run) {
   std::vector<std::string> lines;
   if (!monitor) return lines;
   EnterCriticalSection(&monitor->lock);
-  for (const auto& entry : monitor->lines)
-    if (entry.first == run.process.dwProcessId) lines.push_back(entry.second);
+  for (size_t i = run.firstDebugLine; i < monitor->lines.size(); ++i)
+    if (monitor->lines[i].first == run.process.dwProcessId) lines.push_back(monitor->lines[i].second);
   LeaveCriticalSection(&monitor->lock);
   return lines;
 }

@@ -56,6 +56,9 @@ void RemoveTree(const std::string& path);
 struct Run {
   PROCESS_INFORMATION process{};
   std::string commandLine;
+  // The debugger lines heard before this run began: Wine gives an ended process's id to a new
+  // one, so lines of that id from before are not this run's.
+  size_t firstDebugLine = 0;
   ~Run();
 };
 typedef std::shared_ptr<Run> RunPtr;
@@ -66,8 +69,9 @@ typedef std::shared_ptr<Run> RunPtr;
 RunPtr StartProgram(const std::string& exe, const std::string& args, const std::string& currentDir = "");
 
 // The same on a window station and desktop that nobody can see (made once by the probe, without
-// WSF_VISIBLE), as deployment engines start programs. Nothing it shows can reach this desktop.
-RunPtr StartProgramUnseen(const std::string& exe, const std::string& args);
+// WSF_VISIBLE), as deployment engines start programs. Nothing it shows can reach this desktop,
+// nor anything that its children (inheriting that desktop) show.
+RunPtr StartProgramUnseen(const std::string& exe, const std::string& args, const std::string& currentDir = "");
 // The windows that the run has on the unseen desktop, visible or not, by caption and class.
 std::vector<std::string> WindowsOnUnseenDesktop(const Run& run);
 // Waits for the run to end by itself within ms; false when it did not.
@@ -83,6 +87,8 @@ std::vector<std::string> DebugLines(const Run& run);
 // suspended, then all are let go together. Each launch is an executable and its command tail.
 struct Launch {
   std::string exe, args;
+  std::string currentDir = "";  // default: the executable's directory
+  bool unseen = false;          // on the desktop of StartProgramUnseen
 };
 std::vector<RunPtr> StartTogether(const std::vector<Launch>& launches);
 

@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "base/desktop.h"
+#include "base/output.h"
 #include "base/globals.h"
 #include "base/text.h"
-#include "base/texts.h"
+#include "base/user_texts.h"
 
 namespace {
 

@@ -3,10 +3,11 @@
 
 #include "app/command_line.h"
 #include "base/desktop.h"
+#include "base/output.h"
 #include "base/globals.h"
 #include "base/settings.h"
 #include "base/text.h"
-#include "base/texts.h"
+#include "base/user_texts.h"
 #include "ui/dialog.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "ui/chain.h"
 
-#include "base/desktop.h"
-#include "base/texts.h"
+#include "base/output.h"
+#include "base/user_texts.h"
 #include "resource.h"
 
 namespace {

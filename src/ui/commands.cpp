@@ -4,17 +4,18 @@
 
 #include <cstring>
 
-#include "base/desktop.h"
+#include "base/output.h"
 #include "base/globals.h"
 #include "base/settings.h"
 #include "base/text.h"
-#include "base/texts.h"
+#include "base/user_texts.h"
 #include "resource.h"
 #include "service/service_control.h"
 #include "service/service_lock.h"
 #include "ui/chain.h"
 #include "ui/path_box.h"
 #include "ui/report.h"
+#include "ui/startup_choice.h"
 #include "ui/status_refresh.h"
 
 namespace {

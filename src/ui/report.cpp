@@ -1,9 +1,9 @@
 #include "ui/report.h"
 
-#include "base/desktop.h"
+#include "base/output.h"
 #include "base/globals.h"
 #include "base/text.h"
-#include "base/texts.h"
+#include "base/user_texts.h"
 #include "resource.h"
 #include "ui/chain.h"
 

@@ -1,8 +1,8 @@
 #include "ui/startup.h"
 
-#include "base/desktop.h"
+#include "base/output.h"
 #include "base/settings.h"
-#include "base/texts.h"
+#include "base/user_texts.h"
 #include "resource.h"
 #include "service/service_control.h"
 #include "service/service_lock.h"
@@ -10,6 +10,7 @@
 #include "ui/commands.h"
 #include "ui/move.h"
 #include "ui/report.h"
+#include "ui/startup_choice.h"
 #include "ui/status_refresh.h"
 
 namespace {

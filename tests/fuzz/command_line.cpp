@@ -9,7 +9,7 @@
 
 #include "app/command_line.h"
 #include "base/globals.h"
-#include "base/texts.h"
+#include "base/user_texts.h"
 #include "fake.h"
 #include "fuzz_support.h"
 

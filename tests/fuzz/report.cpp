@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/globals.h"
-#include "base/texts.h"
+#include "base/user_texts.h"
 #include "fake.h"
 #include "fuzz_support.h"
 #include "resource.h"

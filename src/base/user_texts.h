@@ -4,7 +4,7 @@
 // that a text used in two files is one copy.
 #pragma once
 
-#include "base/desktop.h"
+#include "base/output.h"
 #include "base/globals.h"  // PATH_BUFFER
 
 // Caption of every message box.

@@ -1,4 +1,4 @@
-#include "base/texts.h"
+#include "base/user_texts.h"
 
 const char kAppCaption[] = "Tavrin";
 const char kPathTooLongText[] = "Driver path is too long (at most 259 characters)";

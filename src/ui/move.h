@@ -25,8 +25,9 @@ MovePlace ChooseMovePlace(ResultCode status, const DriverEntry& entry, const cha
 bool MakeMoveDestination(const char* imagePath, const char* systemDirectory, const char* name,
                          char (&out)[PATH_BUFFER]);
 
-// Copies DriverPath to the installation place unless it is there already; on success DriverPath
-// and the path box name the copy, on failure or refusal the path box keeps the given path. status
-// and entry are the start-up query's. Returns 0 when the driver is in its place, else why not,
-// which the caller reports as Install's.
+// Copies DriverPath to the installation place unless it is there already: the place is the path
+// itself, or holds a file of the same bytes. On success DriverPath and the path box name the
+// place, on failure or refusal the path box keeps the given path. status and entry are the
+// start-up query's. Returns 0 when the driver is in its place, else why not, which the caller
+// reports as Install's.
 ResultCode MoveDriverFile(HWND dialog, const char* name, const DriverEntry& entry, ResultCode status);

@@ -231,8 +231,8 @@ E2E_TABLE("scripts/deploy/retry", kRetryRows, RunRetry);
 
 // ---- Runs at once, as an engine and its retry, or two engines, start them: the driver's lock
 // makes them take turns. The first installs and starts the driver. Each later one finds it
-// running from the copy and cannot copy over that loaded image (Wine answers 32, sharing
-// violation), so it changes nothing and says so.
+// running from a copy of the same bytes, which it leaves in place (a copy onto that loaded image
+// would fail), and replaces and starts the entry again: every run succeeds.
 
 struct TogetherRow {
   const char* name;
@@ -251,14 +251,10 @@ void RunTogether(const TogetherRow& row) {
   std::vector<Launch> launches(row.runs, ScriptLaunch(folder, "deploy.cmd"));
   for (int t = 1; t <= kTries; ++t) {
     std::vector<RunPtr> runs = StartTogether(launches);
-    int succeeded = 0;
     // Each may wait in turn for all the others.
-    for (size_t i = 0; i < runs.size(); ++i) {
-      DWORD exitCode = WaitExit(*runs[i], DEFAULT_WAIT_MS * 2 * row.runs);
-      succeeded += exitCode == 0;
-      EXPECT(exitCode == 0 || exitCode == ERROR_SHARING_VIOLATION, "try %d, run %zu: exit code %lu", t, i, exitCode);
-    }
-    EXPECT_EQ(succeeded, 1, Format("try %d: runs that exited 0", t).c_str());
+    for (size_t i = 0; i < runs.size(); ++i)
+      EXPECT_EQ(WaitExit(*runs[i], DEFAULT_WAIT_MS * 2 * row.runs), 0,
+                Format("try %d, run %zu: exit code", t, i).c_str());
     ExpectAfter(folder, After::Running);
     REQUIRE(!CaseFailed(), "try %d of %d runs failed", t, row.runs);
     REQUIRE(RemoveService(folder.name), "try %d: cannot clear the entry: %s", t, DescribeService(folder.name).c_str());
@@ -270,6 +266,34 @@ void RunTogether(const TogetherRow& row) {
 }
 
 E2E_TABLE("scripts/deploy/together", kTogetherRows, RunTogether);
+
+// ---- A second deploy while the driver runs: of the same package it succeeds, and the driver
+// runs again from its copy; of another driver file it cannot copy over the loaded image (Wine
+// answers 32, sharing violation), so it changes nothing and says so.
+
+E2E_CASE("scripts/deploy/again_while_running") {
+  Folder folder = MakeFolder(FreshService("sc_again"), "tavsample");
+  REQUIRE(RunScript(folder, "deploy.cmd") == 0, "the first deploy failed: %s", DescribeService(folder.name).c_str());
+  EXPECT_EQ(RunScript(folder, "deploy.cmd"), 0, "the second deploy's exit code");
+  ExpectAfter(folder, After::Running);
+}
+
+E2E_CASE("scripts/deploy/other_file_while_running") {
+  Folder folder = MakeFolder(FreshService("sc_other_file"), "tavsample");
+  REQUIRE(RunScript(folder, "deploy.cmd") == 0, "the first deploy failed: %s", DescribeService(folder.name).c_str());
+  std::string copy = InstalledCopy(folder.name), running = ReadWholeFile(copy);
+  ServiceEntry before = ReadService(folder.name);
+  PutSample(folder, "tavfail");
+  REQUIRE(ReadWholeFile(folder.driver()) != running, "the sample drivers are alike");
+
+  EXPECT_EQ(RunScript(folder, "deploy.cmd"), ERROR_SHARING_VIOLATION, "the second deploy's exit code");
+  ServiceEntry entry = ReadService(folder.name);
+  EXPECT(entry.exists() && SamePath(entry.image, copy) && entry.state == SERVICE_RUNNING &&
+             entry.startType == before.startType,
+         "the entry was changed: %s", DescribeService(folder.name).c_str());
+  EXPECT(ReadWholeFile(copy) == running, "%s no longer holds the running driver", copy.c_str());
+  EXPECT_EQ(ServicesStartingWith(folder.name).size(), 1, "entries of the name");
+}
 
 // ---- An entry that an older version registered from the deploy folder itself, its driver
 // running: /m would copy onto that image, so deploy.cmd cannot move it and must not claim to.
@@ -290,8 +314,7 @@ E2E_CASE("scripts/deploy/entry_left_in_folder_is_moved") {
 }
 
 // ---- The Group Policy startup script, with the case's folder in place of the share: the first
-// start deploys, and a start where the driver runs leaves it alone (a deploy over it would fail
-// its copy).
+// start deploys, and a start where the driver runs leaves it alone.
 
 E2E_CASE("scripts/startup/deploys_once") {
   Folder folder = MakeFolder(FreshService("sc_startup"), "tavsample");

@@ -90,6 +90,13 @@ void InstalledUnderSystemRoot() { fake::AddService("mydrv", "\\SystemRoot\\Syste
 void RunningInTheDriversDirectory() {
   fake::AddService("mydrv", "C:\\windows\\system32\\drivers\\mydrv.sys").state = SERVICE_RUNNING;
 }
+// A second deploy: the driver runs from its copy, which holds the same bytes already, and a copy
+// onto that loaded image fails.
+void SameDriverRunningInPlace() {
+  RunningInTheDriversDirectory();
+  fake::files.contents["C:\\windows\\system32\\drivers\\mydrv.sys"] = "new image";
+  fake::files.copyFailure = ERROR_SHARING_VIOLATION;
+}
 void Win32ServiceOfTheName() {
   fake::Service& service = fake::AddService("mydrv", "C:\\svc\\mydrv.exe");
   service.type = SERVICE_WIN32_OWN_PROCESS;
@@ -145,6 +152,8 @@ const Scenario kScenarios[] = {
     {"/i /c", "/i /c C:\\drv\\mydrv.sys", kChainDecides, Fresh, {}},
     {"/i /m over the image", "/i /m C:\\drv\\mydrv.sys", kUserCloses, InstalledUnderSystemRoot, {}},
     {"/i /m /s into the drivers directory", "/i /m /s C:\\drv\\mydrv.sys", kChainDecides, Fresh, {}},
+    {"/i /m /s, the same driver running in place", "/i /m /s C:\\drv\\mydrv.sys", kChainDecides,
+     SameDriverRunningInPlace, {}},
     {"/i /s with a relative path", "/i /s mydrv.sys", kChainDecides, InTheCurrentDirectory, {}},
     // The uninstall chain.
     {"/u", "/u C:\\drv\\mydrv.sys", kUserCloses, Running, {}},
@@ -306,8 +315,9 @@ struct Swept {
 
 // Where in a run a call stands.
 bool StatusLine(const Swept& s) { return StartsWith(s.call().detail, kStatusLine); }
-// The path box set to the copy: a box that still names the source is a move that did not happen.
-bool NotAfterTheCopy(const Swept& s) { return !s.After("CopyFileA"); }
+// The path box set to the place, after the copy or after the look that found the file there: a
+// box that still names the source is a move that did not happen.
+bool NotAfterTheCopy(const Swept& s) { return !s.After("CopyFileA") && !s.After("CreateFileA"); }
 // The window station's query, in a run whose station nobody sees (the sweep's only kind of
 // unseen run): failing, it leaves the desktop counted as visible.
 bool StationFoundUnseen(const Swept& s) {
@@ -422,6 +432,10 @@ const Exception kExceptions[] = {
     {"LocalFree FreeLibrary ReleaseMutex CloseHandle", "a release's result is not read: the operation's outcome stands"},
     // The open-file dialog and the move.
     {"*", "an open-file dialog that cannot be had counts as cancelled: nothing changes", OpeningTheFileDialog},
+    {"CreateFileA GetFileInformationByHandle ReadFile", "the look before the copy: a file that cannot be opened, "
+     "told apart from the source or read counts as not in place and is copied, as without the look; onto a "
+     "running driver's image that copy fails (32) and ends the install chain, the entry left as it was", nullptr,
+     kFollowsReports, ENTRIES | END | RUNONCE},
     {"Wow64DisableWow64FsRedirection", "fails where there is no redirection to turn off; the copy says what matters"},
     {"Wow64RevertWow64FsRedirection", "the copy's outcome is the move's"},
     // The service calls whose failure another outcome stands for.
@@ -519,7 +533,9 @@ void ExpectNothingLeft(const Outcome& out, const fake::PlatformCall* failed) {
   EXPECT_EQ(failing("LocalFree") ? 1 : 0, fake::LiveAllocations()) << "configuration buffers";
   EXPECT_EQ(failing("FreeLibrary") ? 1 : 0, fake::files.loadedLibraries) << "libraries";
   EXPECT_EQ(failing("Wow64RevertWow64FsRedirection"), fake::files.redirectionDisabled) << "redirection";
-  EXPECT_EQ(failing("CloseHandle") ? 1 : 0, fake::OpenMutexHandleCount()) << "lock handles";
+  bool lockCloseFailed = failing("CloseHandle") && failed->detail == "CloseHandle Global\\Tavrin.MYDRV";
+  EXPECT_EQ(lockCloseFailed ? 1 : 0, fake::OpenMutexHandleCount()) << "lock handles";
+  EXPECT_EQ(failing("CloseHandle") && !lockCloseFailed ? 1 : 0, fake::OpenFileHandleCount()) << "file handles";
   EXPECT_EQ(failing("ReleaseMutex") ? "Global\\Tavrin.MYDRV" : "", fake::MutexOwnedHere()) << "lock";
   EXPECT_FALSE(fake::abandoned) << "the run did not end";
 }

@@ -122,8 +122,12 @@ struct Files {
   bool copiedWithRedirectionDisabled = false;           // the last copy ran with redirection off
   int loadedLibraries = 0;                              // LoadLibraryA minus FreeLibrary
   bool comdlg32Missing = false;                         // the file dialog's DLL cannot be loaded
+  // Another name of a file (a short form, a hard link) -> the file's own path in contents.
+  std::map<std::string, std::string, NoCase> otherNames;
 };
 extern Files files;
+// Files open through CreateFileA; CloseHandle closes them, recorded as "CloseHandle <path>".
+int OpenFileHandleCount();
 
 // ---- Message catalogue for LoadStringA, from res/messages.def (fake_system.cpp) ----
 // LoadStringA on the fake instance answers these texts, cut to the room given.

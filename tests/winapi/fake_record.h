@@ -24,4 +24,9 @@ T Failed(DWORD code, T value) {
 // The message the dialog procedure is handling (fake_ui.cpp).
 int HandlingNow();
 
+// The path of an open file's handle, or "" for a handle of no file (fake_system.cpp); and its
+// close, which CloseHandle does for such a handle.
+std::string FileHandlePath(HANDLE handle);
+void CloseFileHandle(HANDLE handle);
+
 }  // namespace fake

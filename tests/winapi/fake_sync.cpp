@@ -113,7 +113,14 @@ BOOL WINAPI ReleaseMutex(HANDLE mutex) {
 // Closing a handle releases nothing: a mutex stays owned until released or its owner ends.
 BOOL WINAPI CloseHandle(HANDLE handle) {
   DWORD code;
-  if (Failing("CloseHandle", "CloseHandle " + NameOf(handle), &code)) return Failed<BOOL>(code, FALSE);
+  std::string file = FileHandlePath(handle);
+  if (Failing("CloseHandle", "CloseHandle " + (file.empty() ? NameOf(handle) : file), &code))
+    return Failed<BOOL>(code, FALSE);
+  if (!file.empty()) {
+    CloseFileHandle(handle);
+    SetLastError(kCloseLastError);
+    return TRUE;
+  }
   auto it = handles.find(reinterpret_cast<uintptr_t>(handle));
   if (it == handles.end()) return Failed<BOOL>(ERROR_INVALID_HANDLE, FALSE);
   --mutexes[it->second].openHandles;

@@ -1,6 +1,8 @@
 // The fake kernel32 side: last error, module path, directories, profile strings, files, code
 // page, and the message catalogue behind LoadStringA.
+#include <algorithm>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -54,7 +56,31 @@ bool PlannedFailure(const std::string& function, DWORD* code) {
   return planned;
 }
 
+// Files open through CreateFileA, by handle value: the path and how far it has been read.
+struct FileHandle {
+  std::string path;
+  size_t position;
+};
+std::map<uintptr_t, FileHandle> fileHandles;
+uintptr_t nextFileHandle;
+// Each file's index, as GetFileInformationByHandle tells it, given at its first query.
+std::map<std::string, DWORD, NoCase> fileIndexes;
+
+FileHandle* FileOf(HANDLE handle) {
+  auto it = fileHandles.find(reinterpret_cast<uintptr_t>(handle));
+  return it == fileHandles.end() ? nullptr : &it->second;
+}
+
 }  // namespace
+
+std::string FileHandlePath(HANDLE handle) {
+  FileHandle* file = FileOf(handle);
+  return file ? file->path : "";
+}
+
+void CloseFileHandle(HANDLE handle) { fileHandles.erase(reinterpret_cast<uintptr_t>(handle)); }
+
+int OpenFileHandleCount() { return static_cast<int>(fileHandles.size()); }
 
 bool Failing(const char* function, const std::string& detail, DWORD* code) {
   if (!detail.empty()) calls.push_back(detail);
@@ -102,6 +128,9 @@ void Reset() {
   process = Process();
   profiles.clear();
   files = Files();
+  fileHandles.clear();
+  nextFileHandle = 0xf11e00;
+  fileIndexes.clear();
   SetLastError(0);
   ResetUi();
   ResetSync();
@@ -257,6 +286,51 @@ BOOL WINAPI CopyFileA(LPCSTR from, LPCSTR to, BOOL failIfExists) {
   std::string data = source->second;
   files.contents[to] = data;
   files.copiedWithRedirectionDisabled = files.redirectionDisabled;
+  return TRUE;
+}
+
+// Only what the program asks for is modelled: an existing file, opened to read.
+HANDLE WINAPI CreateFileA(LPCSTR name, DWORD access, DWORD, LPSECURITY_ATTRIBUTES attributes, DWORD disposition,
+                          DWORD flags, HANDLE templateFile) {
+  DWORD code;
+  if (Failing("CreateFileA", std::string("CreateFileA ") + name, &code)) return Failed(code, INVALID_HANDLE_VALUE);
+  if (access != GENERIC_READ || attributes || disposition != OPEN_EXISTING || flags || templateFile)
+    return Failed(static_cast<DWORD>(ERROR_INVALID_PARAMETER), INVALID_HANDLE_VALUE);
+  std::string path = Truth(name);
+  auto other = files.otherNames.find(path);
+  if (other != files.otherNames.end()) path = other->second;
+  if (!files.contents.count(path)) return Failed(static_cast<DWORD>(ERROR_FILE_NOT_FOUND), INVALID_HANDLE_VALUE);
+  nextFileHandle += 4;
+  fileHandles[nextFileHandle] = FileHandle{path, 0};
+  SetLastError(0);
+  return reinterpret_cast<HANDLE>(nextFileHandle);
+}
+
+BOOL WINAPI ReadFile(HANDLE handle, LPVOID buffer, DWORD toRead, LPDWORD read, LPOVERLAPPED overlapped) {
+  DWORD code;
+  FileHandle* file = FileOf(handle);
+  if (Failing("ReadFile", "ReadFile " + (file ? file->path : std::string("?")), &code))
+    return Failed<BOOL>(code, FALSE);
+  if (!file || !read || overlapped) return Failed<BOOL>(file ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE, FALSE);
+  const std::string& data = files.contents[file->path];
+  size_t n = file->position < data.size() ? std::min<size_t>(toRead, data.size() - file->position) : 0;
+  memcpy(buffer, data.data() + file->position, n);
+  file->position += n;
+  *read = static_cast<DWORD>(n);
+  return TRUE;
+}
+
+BOOL WINAPI GetFileInformationByHandle(HANDLE handle, LPBY_HANDLE_FILE_INFORMATION info) {
+  DWORD code;
+  FileHandle* file = FileOf(handle);
+  if (Failing("GetFileInformationByHandle", "", &code)) return Failed<BOOL>(code, FALSE);
+  if (!file) return Failed<BOOL>(ERROR_INVALID_HANDLE, FALSE);
+  memset(info, 0, sizeof(*info));
+  info->dwVolumeSerialNumber = 0x7a5;
+  info->nFileSizeLow = static_cast<DWORD>(files.contents[file->path].size());
+  info->nNumberOfLinks = 1;
+  auto index = fileIndexes.emplace(file->path, static_cast<DWORD>(fileIndexes.size() + 1)).first;
+  info->nFileIndexLow = index->second;
   return TRUE;
 }
 

@@ -3,6 +3,7 @@
 #include "base/output.h"
 #include "base/user_texts.h"
 #include "resource.h"
+#include "ui/startup_choice.h"
 
 namespace {
 
@@ -16,7 +17,8 @@ static_assert(DEBUG_LINE_PREFIX + CONFIRM_BUFFER <= DEBUG_LINE_BUFFER, "confirma
 enum Gate {
   GATE_INSTALL_SWITCH,
   GATE_UNINSTALL_SWITCH,
-  GATE_AUTO_START,  // an automatic-start install is followed by a start, chain or not
+  GATE_STARTS_ON_INSTALL,  // an install of a start type that starts on install is followed by a
+                           // start, chain or not
 };
 
 // One row per step; the first row whose gate holds applies. A gated step goes on when it
@@ -34,7 +36,7 @@ struct ChainRow {
 const ChainRow kChain[] = {
     {nullptr, GATE_INSTALL_SWITCH, CHAIN_STARTUP, IDC_INSTALL},  // install wins over uninstall
     {nullptr, GATE_UNINSTALL_SWITCH, CHAIN_STARTUP, IDC_STOP},   // uninstall alone
-    {nullptr, GATE_AUTO_START, IDC_INSTALL, IDC_START},          // also for the user's Install
+    {nullptr, GATE_STARTS_ON_INSTALL, IDC_INSTALL, IDC_START},   // also for the user's Install
     {kInstalledText, GATE_INSTALL_SWITCH, IDC_START, 0},         // the install chain's last step
     {nullptr, GATE_UNINSTALL_SWITCH, IDC_STOP, IDC_REMOVE},      // Remove follows Stop
     {kRemovedText, GATE_UNINSTALL_SWITCH, IDC_REMOVE, 0},        // the uninstall chain's last step
@@ -48,8 +50,8 @@ bool GateHolds(Gate gate, const RunModeFlags& mode, DWORD startType) {
       return mode.install != 0;
     case GATE_UNINSTALL_SWITCH:
       return mode.uninstall != 0;
-    case GATE_AUTO_START:
-      return startType == SERVICE_AUTO_START;
+    case GATE_STARTS_ON_INSTALL:
+      return StartsOnInstall(startType);
   }
   return false;
 }
@@ -73,8 +75,8 @@ ChainOutcome NextChainStep(WORD step, const RunModeFlags& mode, DWORD startType,
   if (step == IDC_INSTALL && mode.install && result == ERROR_SERVICE_EXISTS) step = CHAIN_CUT_SHORT;
   for (const ChainRow& row : kChain) {
     if (row.step != step || !GateHolds(row.gate, mode, startType)) continue;
-    // An automatic Install that a person asked for is part of no chain, and settles nothing.
-    outcome.settles = row.gate != GATE_AUTO_START || mode.install;
+    // An Install that starts its driver and that a person asked for is part of no chain, and settles nothing.
+    outcome.settles = row.gate != GATE_STARTS_ON_INSTALL || mode.install;
     outcome.code = result;
     if (result != 0 && FailureStopsChain(mode)) {
       outcome.stopped = true;

@@ -111,8 +111,8 @@ void ServiceStep(HWND dialog, WORD step) {
   char name[PATH_BUFFER];
   if (ReportRefusalAndFinish(dialog, step, GetServiceName(dialog, DriverPath, name), SERVICE_DEMAND_START, name))
     return;
-  // An automatic-start driver may be running; the removal says what matters.
-  if (step == IDC_REMOVE && ChosenStartType(dialog) == SERVICE_AUTO_START) StopDriver(name);
+  // A driver of a start type that starts on install may be running; the removal says what matters.
+  if (step == IDC_REMOVE && StartsOnInstall(ChosenStartType(dialog))) StopDriver(name);
   ResultCode result = step == IDC_START ? StartDriver(name) : step == IDC_STOP ? StopDriver(name) : RemoveDriver(name);
   // A removal whose driver runs until the next restart is reported, and ends a chain, as the
   // success it is; only the run's outcome says that a restart is needed.
@@ -183,7 +183,7 @@ INT_PTR HandleCommand(HWND dialog, WORD command) {
     case IDOK: {  // Enter: no push button is the default
       ResultCode refused = ReadPathBox(dialog, DriverPath);
       if (refused)
-        ReportResult(dialog, 0, refused, "");
+        ReportResult(dialog, REPORT_STATUS, refused, "");
       else if (DriverPath[0])
         ShowDriverStatus(dialog);
       return TRUE;
@@ -202,13 +202,12 @@ INT_PTR HandleCommand(HWND dialog, WORD command) {
     case IDC_BROWSE:
       Browse(dialog);
       return FALSE;
-    case IDC_MANUAL:
-    case IDC_AUTOMATIC:
-      // The command decides, not the radio's state: with automatic start Install starts the
-      // driver itself and Remove stops it first.
-      EnableWindow(GetDlgItem(dialog, IDC_START), command == IDC_MANUAL);
-      EnableWindow(GetDlgItem(dialog, IDC_STOP), command == IDC_MANUAL);
-      return TRUE;
   }
-  return FALSE;
+  if (!IsStartupRadio(command)) return FALSE;
+  // The command decides, not the radio's state: where its start type starts on install, Install
+  // starts the driver itself and Remove stops it first.
+  BOOL ownStartStop = !RadioStartsOnInstall(command);
+  EnableWindow(GetDlgItem(dialog, IDC_START), ownStartStop);
+  EnableWindow(GetDlgItem(dialog, IDC_STOP), ownStartStop);
+  return TRUE;
 }

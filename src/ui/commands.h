@@ -7,7 +7,7 @@
 #include "base/result_code.h"
 
 // Runs command (the low 16 bits of wParam). Returns what the dialog procedure answers the
-// platform: TRUE for Enter, Close and the two radios, FALSE for the rest. Nothing hangs on it.
+// platform: TRUE for Enter, Close and the startup radios, FALSE for the rest. Nothing hangs on it.
 INT_PTR HandleCommand(HWND dialog, WORD command);
 
 // Takes the machine-wide lock of the driver that the path box names, into name, for the chain

@@ -15,11 +15,8 @@ struct CommandPrefix {
 };
 
 const CommandPrefix kPrefixes[] = {
-    {0, ""},  // a status report belongs to no operation
-    {IDC_INSTALL, "Install"},
-    {IDC_START, "Start"},
-    {IDC_STOP, "Stop"},
-    {IDC_REMOVE, "Remove"},
+    {REPORT_STATUS, ""},  // a status report belongs to no operation
+    {IDC_INSTALL, "Install"}, {IDC_START, "Start"}, {IDC_STOP, "Stop"}, {IDC_REMOVE, "Remove"},
 };
 
 const char* PrefixOf(WORD command) {

@@ -2,22 +2,34 @@
 
 #include "resource.h"
 
-namespace {
-
-// The startup radio buttons and the start type each stands for; the first is the default. Their
-// identifiers are consecutive, as CheckRadioButton asks of a group.
-struct StartupRadio {
-  int control;
-  DWORD startType;
-};
-
 const StartupRadio kStartupRadios[] = {
-    {IDC_MANUAL, SERVICE_DEMAND_START},
-    {IDC_AUTOMATIC, SERVICE_AUTO_START},
+    {IDC_MANUAL, SERVICE_DEMAND_START, false},
+    {IDC_AUTOMATIC, SERVICE_AUTO_START, true},
 };
 const size_t kStartupRadioCount = sizeof kStartupRadios / sizeof kStartupRadios[0];
 
+namespace {
+
+// The row of the radio of command, or of startType when command is 0; null for none.
+const StartupRadio* FindStartupRadio(WORD command, DWORD startType) {
+  for (const StartupRadio& radio : kStartupRadios)
+    if (command ? radio.control == command : radio.startType == startType) return &radio;
+  return nullptr;
+}
+
 }  // namespace
+
+bool IsStartupRadio(WORD command) { return FindStartupRadio(command, 0) != nullptr; }
+
+bool StartsOnInstall(DWORD startType) {
+  const StartupRadio* radio = FindStartupRadio(0, startType);
+  return radio && radio->startsOnInstall;
+}
+
+bool RadioStartsOnInstall(WORD command) {
+  const StartupRadio* radio = FindStartupRadio(command, 0);
+  return radio && radio->startsOnInstall;
+}
 
 void EnableStartupChoice(HWND dialog, BOOL enable) {
   for (const StartupRadio& radio : kStartupRadios) EnableWindow(GetDlgItem(dialog, radio.control), enable);

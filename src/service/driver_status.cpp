@@ -8,11 +8,13 @@
 #include "base/text.h"
 #include "service/service_control.h"  // ScmHandle
 
+namespace {
+
 // Fixed, never grown: a configuration that needs more fails with ERROR_INSUFFICIENT_BUFFER. The
 // image path's 8-bit form goes in the room behind it.
 enum { CONFIG_BUFFER = 4096, RAW_BUFFER = 4096 };
 
-static const char kSystemRootPrefix[] = "\\SystemRoot\\";
+const char kSystemRootPrefix[] = "\\SystemRoot\\";
 
 // How an image path names its file, and the part of it that is kept.
 enum ImagePathForm {
@@ -21,7 +23,7 @@ enum ImagePathForm {
   IMAGE_RELATIVE,     // the Windows directory, a backslash, then `rest`
 };
 
-static ImagePathForm ClassifyImagePath(const char* raw, const char** rest) {
+ImagePathForm ClassifyImagePath(const char* raw, const char** rest) {
   *rest = raw;
   // Whatever stands ahead of the drive letter ("\??\" above all) is dropped. A colon as the very
   // first byte has no drive letter before it and leaves the text whole.
@@ -41,31 +43,9 @@ static ImagePathForm ClassifyImagePath(const char* raw, const char** rest) {
   return IMAGE_AS_IS;
 }
 
-bool ImagePathNeedsWindowsDirectory(const char* raw) {
-  const char* rest;
-  return ClassifyImagePath(raw, &rest) != IMAGE_AS_IS;
-}
-
-ResultCode CleanImagePath(const char* raw, const char* windowsDirectory, char* out, size_t outSize) {
-  const char* rest;
-  ImagePathForm form = ClassifyImagePath(raw, &rest);
-  const char* head = form == IMAGE_AS_IS || !windowsDirectory ? "" : windowsDirectory;
-  const char* joint = form == IMAGE_RELATIVE ? "\\" : "";
-
-  // The result names the file that a move copies over, so it is never cut. The pieces are exact;
-  // the whole is counted in units.
-  size_t length = 0;
-  if (outSize) out[0] = 0;
-  if (AppendWhole(out, outSize, length, head) && AppendWhole(out, outSize, length, joint) &&
-      AppendWhole(out, outSize, length, rest) && CheckText(out, PATH_LIMIT) == 0)
-    return 0;
-  if (outSize) out[0] = 0;
-  return ERROR_FILENAME_EXCED_RANGE;
-}
-
 // The cleaned image path of a configuration. The Windows directory is asked for only when the
 // path is resolved against it.
-static ResultCode ResolveImagePath(const char* raw, char (&out)[PATH_BUFFER]) {
+ResultCode ResolveImagePath(const char* raw, char (&out)[PATH_BUFFER]) {
   char windowsDirectory[PATH_BUFFER];
   windowsDirectory[0] = 0;
   if (ImagePathNeedsWindowsDirectory(raw)) {
@@ -77,7 +57,7 @@ static ResultCode ResolveImagePath(const char* raw, char (&out)[PATH_BUFFER]) {
 
 // Reads configuration and state of an open service into state. The buffer is released on every
 // path, after the last error has been read.
-static ResultCode ReadDriverState(SC_HANDLE service, DriverEntry* state) {
+ResultCode ReadDriverState(SC_HANDLE service, DriverEntry* state) {
   HLOCAL buffer = LocalAlloc(LMEM_ZEROINIT, CONFIG_BUFFER + RAW_BUFFER);
   if (!buffer) return GetLastError();
 
@@ -104,6 +84,38 @@ static ResultCode ReadDriverState(SC_HANDLE service, DriverEntry* state) {
   return result;
 }
 
+// Running wins over disabled.
+ResultCode MapDriverStatus(ResultCode query, DWORD running, DWORD startType) {
+  if (query != 0) return query;
+  if (running) return RESULT_RUNNING;
+  if (startType == SERVICE_DISABLED) return ERROR_SERVICE_DISABLED;
+  return RESULT_INSTALLED_STOPPED;
+}
+
+}  // namespace
+
+bool ImagePathNeedsWindowsDirectory(const char* raw) {
+  const char* rest;
+  return ClassifyImagePath(raw, &rest) != IMAGE_AS_IS;
+}
+
+ResultCode CleanImagePath(const char* raw, const char* windowsDirectory, char* out, size_t outSize) {
+  const char* rest;
+  ImagePathForm form = ClassifyImagePath(raw, &rest);
+  const char* head = form == IMAGE_AS_IS || !windowsDirectory ? "" : windowsDirectory;
+  const char* joint = form == IMAGE_RELATIVE ? "\\" : "";
+
+  // The result names the file that a move copies over, so it is never cut. The pieces are exact;
+  // the whole is counted in units.
+  size_t length = 0;
+  if (outSize) out[0] = 0;
+  if (AppendWhole(out, outSize, length, head) && AppendWhole(out, outSize, length, joint) &&
+      AppendWhole(out, outSize, length, rest) && CheckText(out, PATH_LIMIT) == 0)
+    return 0;
+  if (outSize) out[0] = 0;
+  return ERROR_FILENAME_EXCED_RANGE;
+}
+
 bool IsDriverType(DWORD serviceType) {
   return serviceType == SERVICE_KERNEL_DRIVER || serviceType == SERVICE_FILE_SYSTEM_DRIVER;
 }
@@ -120,14 +132,6 @@ ResultCode QueryDriverEntry(const char* serviceName, DriverEntry* entry) {
   }
   if (result != 0) *entry = DriverEntry();  // a failure leaves nothing half read
   return result;
-}
-
-// Running wins over disabled.
-static ResultCode MapDriverStatus(ResultCode query, DWORD running, DWORD startType) {
-  if (query != 0) return query;
-  if (running) return RESULT_RUNNING;
-  if (startType == SERVICE_DISABLED) return ERROR_SERVICE_DISABLED;
-  return RESULT_INSTALLED_STOPPED;
 }
 
 ResultCode QueryDriverStatus(const char* serviceName, DriverEntry* entry) {

@@ -9,8 +9,9 @@
 
 namespace {
 
+// The texts inside the rows: no pointer, and no relocation, per switch.
 struct Switch {
-  const char* text;
+  char text[3];
   DWORD RunModeFlags::*field;
 };
 

@@ -9,9 +9,10 @@
 
 namespace {
 
+// The words inside the rows: no pointer, and no relocation, per word.
 struct CommandPrefix {
   WORD command;
-  const char* prefix;
+  char prefix[8];
 };
 
 const CommandPrefix kPrefixes[] = {

@@ -75,21 +75,14 @@ void FinishStep(HWND dialog, const ChainOutcome& outcome, const char* name) {
 // What every step does once its operation has answered. The lock goes as soon as the chain has
 // nothing more to do on the driver, before the report: a box, or the dialog that a stopped chain
 // leaves open, waits for a person. A new entry fixes the start type, a removed one frees it.
-void EndStep(HWND dialog, WORD step, DWORD startType, ResultCode result, const char* name) {
-  ChainOutcome outcome = NextChainStep(step, RunMode, startType, result, InstallChainResult());
+// tableStep: the step that the chain's table looks up, the step itself unless the chain was cut
+// short at it.
+void EndStep(HWND dialog, WORD step, DWORD startType, ResultCode result, const char* name, WORD tableStep) {
+  ChainOutcome outcome = NextChainStep(tableStep, RunMode, startType, result, InstallChainResult());
   if (!outcome.post) ReleaseServiceLock();
   ReportResult(dialog, step, result, name);
   if (result == 0 && (step == IDC_INSTALL || step == IDC_REMOVE)) EnableStartupChoice(dialog, step == IDC_REMOVE);
   FinishStep(dialog, outcome, name);
-}
-
-// A path box or a name that does not fit: nothing is done, and the refusal is the step's outcome,
-// reported and followed as any other. Returns whether there was a refusal, and the step is over.
-bool ReportRefusalAndFinish(HWND dialog, WORD step, ResultCode refusal, DWORD startType, const char* name) {
-  if (!refusal) return false;
-  if (step == IDC_INSTALL) LastInstallResult = refusal;
-  EndStep(dialog, step, startType, refusal, name);
-  return true;
 }
 
 void InstallStep(HWND dialog) {
@@ -102,7 +95,7 @@ void InstallStep(HWND dialog) {
   ResultCode result = RunMode.install ? ClearWayForDriver(name) : 0;
   if (result == 0) result = InstallDriver(DriverPath, name, startType);
   LastInstallResult = result;
-  EndStep(dialog, IDC_INSTALL, startType, result, name);
+  EndStep(dialog, IDC_INSTALL, startType, result, name, IDC_INSTALL);
 }
 
 // Start, Stop and Remove: the one operation on the driver that the box names, its report, what
@@ -118,7 +111,7 @@ void ServiceStep(HWND dialog, WORD step) {
   // success it is; only the run's outcome says that a restart is needed.
   bool restartNeeded = result == ERROR_SUCCESS_REBOOT_REQUIRED;
   if (restartNeeded) result = 0;
-  EndStep(dialog, step, SERVICE_DEMAND_START, result, name);
+  EndStep(dialog, step, SERVICE_DEMAND_START, result, name, step);
   if (restartNeeded && RunMode.uninstall) RunOutcome = ERROR_SUCCESS_REBOOT_REQUIRED;
 }
 
@@ -156,18 +149,18 @@ void Close(HWND dialog) {
 
 }  // namespace
 
+bool ReportRefusalAndFinish(HWND dialog, WORD step, ResultCode refusal, DWORD startType, const char* name,
+                            WORD tableStep) {
+  if (!refusal) return false;
+  if (step == IDC_INSTALL) LastInstallResult = refusal;
+  EndStep(dialog, step, startType, refusal, name, tableStep ? tableStep : step);
+  return true;
+}
+
 void EndUnseenRun(HWND dialog, const char* before) {
   if (!DesktopUnseen) return;
   DebugLine(before, kUnseenEndText);
   EndDialog(dialog, 0);
-}
-
-void CutChainShort(HWND dialog, WORD step, ResultCode result, const char* name) {
-  if (step == IDC_INSTALL) LastInstallResult = result;
-  // The lock goes before the report's box waits for a person.
-  ReleaseServiceLock();
-  ReportResult(dialog, step, result, name);
-  FinishStep(dialog, NextChainStep(CHAIN_CUT_SHORT, RunMode, SERVICE_DEMAND_START, result, InstallChainResult()), name);
 }
 
 ResultCode LockChain(HWND dialog, char (&name)[PATH_BUFFER]) {

@@ -55,32 +55,32 @@ ResultCode ResolveImagePath(const char* raw, char (&out)[PATH_BUFFER]) {
   return CleanImagePath(raw, windowsDirectory, out, PATH_BUFFER);
 }
 
-// Reads configuration and state of an open service into state. The buffer is released on every
-// path, after the last error has been read.
-ResultCode ReadDriverState(SC_HANDLE service, DriverEntry* state) {
-  HLOCAL buffer = LocalAlloc(LMEM_ZEROINIT, CONFIG_BUFFER + RAW_BUFFER);
-  if (!buffer) return GetLastError();
+// The configuration's room, and its image path's 8-bit form: in the run's zeroed data, which takes
+// no room in the file and no allocation. Only the dialog's thread asks, one query at a time.
+union ConfigRoom {
+  QUERY_SERVICE_CONFIGW config;
+  char bytes[CONFIG_BUFFER];
+};
+ConfigRoom Config;
+char RawImagePath[RAW_BUFFER];
 
-  ResultCode result = 0;
-  QUERY_SERVICE_CONFIGW* config = static_cast<QUERY_SERVICE_CONFIGW*>(buffer);
-  char* raw = static_cast<char*>(buffer) + CONFIG_BUFFER;
+// Reads configuration and state of an open service into state.
+ResultCode ReadDriverState(SC_HANDLE service, DriverEntry* state) {
+  QUERY_SERVICE_CONFIGW* config = &Config.config;
   DWORD needed;  // the size the platform asks for is not used: the buffer is never grown
-  if (!QueryServiceConfigW(service, config, CONFIG_BUFFER, &needed)) {
-    result = GetLastError();
-  } else {
-    state->serviceType = config->dwServiceType;
-    state->startType = config->dwStartType;
-    // The image path in the wide form is the entry's own; the 8-bit one is used only when exact,
-    // since the move copies over the file that it names.
-    if (config->lpBinaryPathName) result = NarrowExactly(config->lpBinaryPathName, raw, RAW_BUFFER);
-    if (result == 0) result = ResolveImagePath(raw, state->imagePath);
-    // A path that does not fit has failed the query already, so no status is asked for. A
-    // failed status query leaves the driver counted as not running; the result stays 0.
-    SERVICE_STATUS status;
-    if (result == 0 && QueryServiceStatus(service, &status))
-      state->running = status.dwCurrentState == SERVICE_RUNNING ? 1 : 0;
-  }
-  LocalFree(buffer);
+  if (!QueryServiceConfigW(service, config, CONFIG_BUFFER, &needed)) return GetLastError();
+  state->serviceType = config->dwServiceType;
+  state->startType = config->dwStartType;
+  // The image path in the wide form is the entry's own; the 8-bit one is used only when exact,
+  // since the move copies over the file that it names.
+  RawImagePath[0] = 0;
+  ResultCode result = config->lpBinaryPathName ? NarrowExactly(config->lpBinaryPathName, RawImagePath, RAW_BUFFER) : 0;
+  if (result == 0) result = ResolveImagePath(RawImagePath, state->imagePath);
+  // A path that does not fit has failed the query already, so no status is asked for. A
+  // failed status query leaves the driver counted as not running; the result stays 0.
+  SERVICE_STATUS status;
+  if (result == 0 && QueryServiceStatus(service, &status))
+    state->running = status.dwCurrentState == SERVICE_RUNNING ? 1 : 0;
   return result;
 }
 

@@ -2,33 +2,36 @@
 
 #include "resource.h"
 
-const StartupRadio kStartupRadios[] = {
+constexpr StartupRadio kStartupRadios[] = {
     {IDC_MANUAL, SERVICE_DEMAND_START, false},
     {IDC_AUTOMATIC, SERVICE_AUTO_START, true},
 };
-const size_t kStartupRadioCount = sizeof kStartupRadios / sizeof kStartupRadios[0];
+constexpr size_t kStartupRadioCount = sizeof kStartupRadios / sizeof kStartupRadios[0];
 
 namespace {
 
-// The row of the radio of command, or of startType when command is 0; null for none.
-const StartupRadio* FindStartupRadio(WORD command, DWORD startType) {
-  for (const StartupRadio& radio : kStartupRadios)
-    if (command ? radio.control == command : radio.startType == startType) return &radio;
-  return nullptr;
+constexpr bool RadiosConsecutive() {
+  for (size_t i = 1; i < kStartupRadioCount; ++i)
+    if (kStartupRadios[i].control != kStartupRadios[0].control + i) return false;
+  return true;
 }
+// The radio group of CheckRadioButton, and a command's row found by subtraction.
+static_assert(RadiosConsecutive(), "startup radios not consecutive");
 
 }  // namespace
 
-bool IsStartupRadio(WORD command) { return FindStartupRadio(command, 0) != nullptr; }
+bool IsStartupRadio(WORD command) {
+  return static_cast<WORD>(command - kStartupRadios[0].control) < kStartupRadioCount;
+}
 
 bool StartsOnInstall(DWORD startType) {
-  const StartupRadio* radio = FindStartupRadio(0, startType);
-  return radio && radio->startsOnInstall;
+  for (const StartupRadio& radio : kStartupRadios)
+    if (radio.startType == startType) return radio.startsOnInstall;
+  return false;
 }
 
 bool RadioStartsOnInstall(WORD command) {
-  const StartupRadio* radio = FindStartupRadio(command, 0);
-  return radio && radio->startsOnInstall;
+  return IsStartupRadio(command) && kStartupRadios[command - kStartupRadios[0].control].startsOnInstall;
 }
 
 void EnableStartupChoice(HWND dialog, BOOL enable) {

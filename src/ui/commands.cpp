@@ -165,9 +165,9 @@ void EndUnseenRun(HWND dialog, const char* before) {
 
 ResultCode LockChain(HWND dialog, char (&name)[PATH_BUFFER]) {
   // Whatever keeps the lock from being taken ends the chain as a lock that another run holds: a
-  // box that cannot be read or is refused, and an empty name, which names no driver to lock.
+  // box that cannot be read or is refused, and an empty name, which names no driver to lock (the
+  // lock's name says so: ERROR_INVALID_NAME).
   ResultCode result = GetServiceName(dialog, DriverPath, name);
-  if (!result && !name[0]) result = ERROR_INVALID_NAME;
   return result ? result : TakeServiceLock(name);
 }
 

@@ -46,9 +46,7 @@ int RefuseRun(ResultCode code, const char* text) {
   return 0;
 }
 
-int RefusePath(ResultCode code) {
-  return RefuseRun(code, code == ERROR_NO_UNICODE_TRANSLATION ? kPathNotExactText : kPathTooLongText);
-}
+int RefusePath(ResultCode code) { return RefuseRun(code, PathRefusalText(code)); }
 
 int RefuseLongPath() { return RefusePath(ERROR_FILENAME_EXCED_RANGE); }
 

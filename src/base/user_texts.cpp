@@ -13,3 +13,9 @@ const char kNoConnectionText[] = "Can't connect to service control manager";
 const char kNoChainText[] = "no /i or /u: ";
 const char kDialogWaitsText[] = "the dialog waits for a person";
 const char kUnseenEndText[] = "nobody can see the desktop: the run ends without waiting";
+
+const char* PathRefusalText(ResultCode code) {
+  return code == ERROR_FILENAME_EXCED_RANGE     ? kPathTooLongText
+         : code == ERROR_NO_UNICODE_TRANSLATION ? kPathNotExactText
+                                                : nullptr;
+}

@@ -30,9 +30,7 @@ bool StartsOnInstall(DWORD startType) {
   return false;
 }
 
-bool RadioStartsOnInstall(WORD command) {
-  return IsStartupRadio(command) && kStartupRadios[command - kStartupRadios[0].control].startsOnInstall;
-}
+bool RadioStartsOnInstall(WORD command) { return kStartupRadios[command - kStartupRadios[0].control].startsOnInstall; }
 
 void EnableStartupChoice(HWND dialog, BOOL enable) {
   for (const StartupRadio& radio : kStartupRadios) EnableWindow(GetDlgItem(dialog, radio.control), enable);

@@ -22,8 +22,8 @@ bool IsStartupRadio(WORD command);
 // type that no radio stands for.
 bool StartsOnInstall(DWORD startType);
 
-// Whether the radio of command stands for a start type that starts on install; no for any other
-// command.
+// Whether the radio of command, a startup radio's (IsStartupRadio), stands for a start type that
+// starts on install.
 bool RadioStartsOnInstall(WORD command);
 
 // Enables (1) or disables (0) every startup radio button, in the table's order; the selection stays.

@@ -15,12 +15,18 @@ target_compile_options(tavrin_flags INTERFACE $<$<COMPILE_LANGUAGE:CXX>:$<IF:$<C
 # Even at -Oz gcc copies small functions into each caller when it guesses that this costs no
 # size; across the whole program it does cost. Functions called once are still inlined.
 target_compile_options(tavrin_flags INTERFACE $<$<CXX_COMPILER_ID:GNU>:-fno-inline-small-functions>)
+# Two of gcc's passes cost size here, measured on both builds: merging the tails of blocks (it adds
+# jumps to the merged tail) and shrink-wrapping (it copies a function's saves onto its paths).
+target_compile_options(tavrin_flags INTERFACE $<$<CXX_COMPILER_ID:GNU>:-fno-tree-tail-merge -fno-shrink-wrap>)
 # x86 unwinds nothing: without exceptions its .eh_frame is dead weight. x64 keeps its unwind
 # data, which the system's own stack walking and exception dispatch need there.
 # On x64 gcc's default reaches data defined outside the file (the entry's __ImageBase) through a
 # pointer of its own with a relocation, in case the data is a DLL's; the program imports no data.
 if(TAVRIN_ARCH STREQUAL x86)
   target_compile_options(tavrin_flags INTERFACE $<$<COMPILE_LANGUAGE:CXX>:-fno-asynchronous-unwind-tables>)
+  # The platform promises x86 code a stack aligned to 4 bytes, and nothing here needs more: gcc's
+  # 16 costs an adjustment around calls.
+  target_compile_options(tavrin_flags INTERFACE $<$<CXX_COMPILER_ID:GNU>:-mpreferred-stack-boundary=2>)
 else()
   target_compile_options(tavrin_flags INTERFACE $<$<COMPILE_LANGUAGE:CXX>:-mcmodel=small>)
 endif()

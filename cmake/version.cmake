@@ -23,6 +23,10 @@ if(WIN32)
     set(TAVRIN_MANIFEST_ARCH X86)
     set(TAVRIN_MANIFEST_DEPENDENCY_ARCH x86)
   endif()
-  configure_file(${PROJECT_SOURCE_DIR}/res/tavrin.manifest.in ${TAVRIN_GENERATED}/tavrin.manifest
-    @ONLY NEWLINE_STYLE CRLF)
+  # The indentation is for the reader of the source; in the executable it would be a hundred bytes.
+  set(manifest_source ${PROJECT_SOURCE_DIR}/res/tavrin.manifest.in)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${manifest_source})
+  file(READ ${manifest_source} manifest)
+  string(REGEX REPLACE "\n[ ]+" "\n" manifest "${manifest}")
+  file(CONFIGURE OUTPUT ${TAVRIN_GENERATED}/tavrin.manifest CONTENT "${manifest}" @ONLY NEWLINE_STYLE CRLF)
 endif()

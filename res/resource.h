@@ -12,5 +12,11 @@
 #define IDC_MANUAL 3008
 #define IDC_AUTOMATIC 3009
 
+// What the program passes where a command goes, for what no control sends: a status report, and
+// the chains' steps of start-up and of a chain cut short. Control identifiers stay below these.
+#define REPORT_STATUS 0xFF00
+#define CHAIN_STARTUP 0xFF01
+#define CHAIN_CUT_SHORT 0xFF02
+
 // The catalogue text for every code that has no text of its own.
 #define MSG_UNEXPECTED 9999

@@ -9,8 +9,9 @@
 
 namespace {
 
+// The texts inside the rows: no pointer, and no relocation, per switch.
 struct Switch {
-  const char* text;
+  char text[3];
   DWORD RunModeFlags::*field;
 };
 
@@ -45,9 +46,7 @@ int RefuseRun(ResultCode code, const char* text) {
   return 0;
 }
 
-int RefusePath(ResultCode code) {
-  return RefuseRun(code, code == ERROR_NO_UNICODE_TRANSLATION ? kPathNotExactText : kPathTooLongText);
-}
+int RefusePath(ResultCode code) { return RefuseRun(code, PathRefusalText(code)); }
 
 int RefuseLongPath() { return RefusePath(ERROR_FILENAME_EXCED_RANGE); }
 

@@ -2,6 +2,24 @@
 
 #include <string.h>
 
+namespace {
+
+char FoldAsciiLetter(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+typedef UINT(WINAPI* DirectoryQuery)(LPWSTR, UINT);
+
+// The getter answers the size it needs, terminator included, when the directory does not fit.
+ResultCode ReadDirectory(DirectoryQuery query, char (&out)[PATH_BUFFER]) {
+  out[0] = 0;
+  WCHAR wide[PATH_WIDE];
+  UINT length = query(wide, PATH_WIDE);
+  if (length == 0) return GetLastError();
+  if (length >= PATH_WIDE) return ERROR_FILENAME_EXCED_RANGE;
+  return NarrowPath(wide, out);
+}
+
+}  // namespace
+
 bool AppendWhole(char* out, size_t outSize, size_t& length, const char* piece) {
   size_t n = strlen(piece);
   if (length >= outSize || n > outSize - length - 1) return false;
@@ -21,8 +39,6 @@ void AppendCut(char* out, size_t outSize, size_t& length, const char* piece) {
   while (*piece && length < outSize - 1) out[length++] = *piece++;
   out[length] = 0;
 }
-
-static char FoldAsciiLetter(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool EqualIgnoringAsciiCase(const char* a, const char* b) {
   for (;; ++a, ++b) {
@@ -70,18 +86,6 @@ ResultCode CheckText(const char* text, int limit) {
     for (const char* p = text; *p; ++p)
       if (p[0] == '\xEF' && p[1] == '\xBF' && p[2] == '\xBD') return ERROR_NO_UNICODE_TRANSLATION;
   return units > limit ? ERROR_FILENAME_EXCED_RANGE : 0;
-}
-
-typedef UINT(WINAPI* DirectoryQuery)(LPWSTR, UINT);
-
-// The getter answers the size it needs, terminator included, when the directory does not fit.
-static ResultCode ReadDirectory(DirectoryQuery query, char (&out)[PATH_BUFFER]) {
-  out[0] = 0;
-  WCHAR wide[PATH_WIDE];
-  UINT length = query(wide, PATH_WIDE);
-  if (length == 0) return GetLastError();
-  if (length >= PATH_WIDE) return ERROR_FILENAME_EXCED_RANGE;
-  return NarrowPath(wide, out);
 }
 
 ResultCode ReadSystemDirectory(char (&out)[PATH_BUFFER]) { return ReadDirectory(GetSystemDirectoryW, out); }

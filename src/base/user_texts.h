@@ -6,6 +6,7 @@
 
 #include "base/output.h"
 #include "base/globals.h"  // PATH_BUFFER
+#include "base/result_code.h"
 
 // Caption of every message box.
 extern const char kAppCaption[];
@@ -26,6 +27,9 @@ static_assert(DEBUG_LINE_PREFIX + sizeof kUsageText <= DEBUG_LINE_BUFFER, "usage
 extern const char kPathTooLongText[];
 // Why a path is refused rather than used as the code page mangles it, from any place.
 extern const char kPathNotExactText[];
+// The text of a path's refusal: kPathTooLongText for ERROR_FILENAME_EXCED_RANGE, kPathNotExactText
+// for ERROR_NO_UNICODE_TRANSLATION, null for any other code.
+const char* PathRefusalText(ResultCode code);
 // Why a stored line is refused: too long to be one, or not readable in the process code page
 // (UTF-8, or before Windows 10 1903 the system's code page).
 extern const char kStoredLineTooLongText[];

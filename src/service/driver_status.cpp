@@ -8,11 +8,13 @@
 #include "base/text.h"
 #include "service/service_control.h"  // ScmHandle
 
+namespace {
+
 // Fixed, never grown: a configuration that needs more fails with ERROR_INSUFFICIENT_BUFFER. The
 // image path's 8-bit form goes in the room behind it.
 enum { CONFIG_BUFFER = 4096, RAW_BUFFER = 4096 };
 
-static const char kSystemRootPrefix[] = "\\SystemRoot\\";
+const char kSystemRootPrefix[] = "\\SystemRoot\\";
 
 // How an image path names its file, and the part of it that is kept.
 enum ImagePathForm {
@@ -21,7 +23,7 @@ enum ImagePathForm {
   IMAGE_RELATIVE,     // the Windows directory, a backslash, then `rest`
 };
 
-static ImagePathForm ClassifyImagePath(const char* raw, const char** rest) {
+ImagePathForm ClassifyImagePath(const char* raw, const char** rest) {
   *rest = raw;
   // Whatever stands ahead of the drive letter ("\??\" above all) is dropped. A colon as the very
   // first byte has no drive letter before it and leaves the text whole.
@@ -40,6 +42,57 @@ static ImagePathForm ClassifyImagePath(const char* raw, const char** rest) {
   if (raw[0] && raw[0] != '\\') return IMAGE_RELATIVE;
   return IMAGE_AS_IS;
 }
+
+// The cleaned image path of a configuration. The Windows directory is asked for only when the
+// path is resolved against it.
+ResultCode ResolveImagePath(const char* raw, char (&out)[PATH_BUFFER]) {
+  char windowsDirectory[PATH_BUFFER];
+  windowsDirectory[0] = 0;
+  if (ImagePathNeedsWindowsDirectory(raw)) {
+    ResultCode code = ReadWindowsDirectory(windowsDirectory);
+    if (code) return code;
+  }
+  return CleanImagePath(raw, windowsDirectory, out, PATH_BUFFER);
+}
+
+// The configuration's room, and its image path's 8-bit form: in the run's zeroed data, which takes
+// no room in the file and no allocation. Only the dialog's thread asks, one query at a time.
+union ConfigRoom {
+  QUERY_SERVICE_CONFIGW config;
+  char bytes[CONFIG_BUFFER];
+};
+ConfigRoom Config;
+char RawImagePath[RAW_BUFFER];
+
+// Reads configuration and state of an open service into state.
+ResultCode ReadDriverState(SC_HANDLE service, DriverEntry* state) {
+  QUERY_SERVICE_CONFIGW* config = &Config.config;
+  DWORD needed;  // the size the platform asks for is not used: the buffer is never grown
+  if (!QueryServiceConfigW(service, config, CONFIG_BUFFER, &needed)) return GetLastError();
+  state->serviceType = config->dwServiceType;
+  state->startType = config->dwStartType;
+  // The image path in the wide form is the entry's own; the 8-bit one is used only when exact,
+  // since the move copies over the file that it names.
+  RawImagePath[0] = 0;
+  ResultCode result = config->lpBinaryPathName ? NarrowExactly(config->lpBinaryPathName, RawImagePath, RAW_BUFFER) : 0;
+  if (result == 0) result = ResolveImagePath(RawImagePath, state->imagePath);
+  // A path that does not fit has failed the query already, so no status is asked for. A
+  // failed status query leaves the driver counted as not running; the result stays 0.
+  SERVICE_STATUS status;
+  if (result == 0 && QueryServiceStatus(service, &status))
+    state->running = status.dwCurrentState == SERVICE_RUNNING ? 1 : 0;
+  return result;
+}
+
+// Running wins over disabled.
+ResultCode MapDriverStatus(ResultCode query, DWORD running, DWORD startType) {
+  if (query != 0) return query;
+  if (running) return RESULT_RUNNING;
+  if (startType == SERVICE_DISABLED) return ERROR_SERVICE_DISABLED;
+  return RESULT_INSTALLED_STOPPED;
+}
+
+}  // namespace
 
 bool ImagePathNeedsWindowsDirectory(const char* raw) {
   const char* rest;
@@ -63,47 +116,6 @@ ResultCode CleanImagePath(const char* raw, const char* windowsDirectory, char* o
   return ERROR_FILENAME_EXCED_RANGE;
 }
 
-// The cleaned image path of a configuration. The Windows directory is asked for only when the
-// path is resolved against it.
-static ResultCode ResolveImagePath(const char* raw, char (&out)[PATH_BUFFER]) {
-  char windowsDirectory[PATH_BUFFER];
-  windowsDirectory[0] = 0;
-  if (ImagePathNeedsWindowsDirectory(raw)) {
-    ResultCode code = ReadWindowsDirectory(windowsDirectory);
-    if (code) return code;
-  }
-  return CleanImagePath(raw, windowsDirectory, out, PATH_BUFFER);
-}
-
-// Reads configuration and state of an open service into state. The buffer is released on every
-// path, after the last error has been read.
-static ResultCode ReadDriverState(SC_HANDLE service, DriverEntry* state) {
-  HLOCAL buffer = LocalAlloc(LMEM_ZEROINIT, CONFIG_BUFFER + RAW_BUFFER);
-  if (!buffer) return GetLastError();
-
-  ResultCode result = 0;
-  QUERY_SERVICE_CONFIGW* config = static_cast<QUERY_SERVICE_CONFIGW*>(buffer);
-  char* raw = static_cast<char*>(buffer) + CONFIG_BUFFER;
-  DWORD needed;  // the size the platform asks for is not used: the buffer is never grown
-  if (!QueryServiceConfigW(service, config, CONFIG_BUFFER, &needed)) {
-    result = GetLastError();
-  } else {
-    state->serviceType = config->dwServiceType;
-    state->startType = config->dwStartType;
-    // The image path in the wide form is the entry's own; the 8-bit one is used only when exact,
-    // since the move copies over the file that it names.
-    if (config->lpBinaryPathName) result = NarrowExactly(config->lpBinaryPathName, raw, RAW_BUFFER);
-    if (result == 0) result = ResolveImagePath(raw, state->imagePath);
-    // A path that does not fit has failed the query already, so no status is asked for. A
-    // failed status query leaves the driver counted as not running; the result stays 0.
-    SERVICE_STATUS status;
-    if (result == 0 && QueryServiceStatus(service, &status))
-      state->running = status.dwCurrentState == SERVICE_RUNNING ? 1 : 0;
-  }
-  LocalFree(buffer);
-  return result;
-}
-
 bool IsDriverType(DWORD serviceType) {
   return serviceType == SERVICE_KERNEL_DRIVER || serviceType == SERVICE_FILE_SYSTEM_DRIVER;
 }
@@ -120,14 +132,6 @@ ResultCode QueryDriverEntry(const char* serviceName, DriverEntry* entry) {
   }
   if (result != 0) *entry = DriverEntry();  // a failure leaves nothing half read
   return result;
-}
-
-// Running wins over disabled.
-static ResultCode MapDriverStatus(ResultCode query, DWORD running, DWORD startType) {
-  if (query != 0) return query;
-  if (running) return RESULT_RUNNING;
-  if (startType == SERVICE_DISABLED) return ERROR_SERVICE_DISABLED;
-  return RESULT_INSTALLED_STOPPED;
 }
 
 ResultCode QueryDriverStatus(const char* serviceName, DriverEntry* entry) {

@@ -31,11 +31,13 @@ ResultCode InstallDriver(const char* driverPath, const char* serviceName, DWORD 
   return 0;
 }
 
+namespace {
+
 enum ServiceCall { CALL_START, CALL_STOP, CALL_DELETE };
 
 // Opens the service, makes the one call, closes the service. The state that a stop reports back
 // is not looked at: the stop is asked for, not waited for.
-static ResultCode OnService(const char* serviceName, ServiceCall call) {
+ResultCode OnService(const char* serviceName, ServiceCall call) {
   SC_HANDLE service = OpenServiceA(ScmHandle, serviceName, SERVICE_ALL_ACCESS);
   if (!service) return GetLastError();
   SERVICE_STATUS status;
@@ -50,6 +52,8 @@ static ResultCode OnService(const char* serviceName, ServiceCall call) {
   CloseServiceHandle(service);
   return result;
 }
+
+}  // namespace
 
 ResultCode StartDriver(const char* serviceName) { return OnService(serviceName, CALL_START); }
 

@@ -6,8 +6,12 @@
 
 // Run-wide: the OEM code page does not change while the program runs, so its lead bytes are read
 // once, on the first name derived, and kept for the rest of the run.
-static unsigned char OemLeadBytes[256];
-static bool OemLeadBytesRead;
+namespace {
+
+unsigned char OemLeadBytes[256];
+bool OemLeadBytesRead;
+
+}  // namespace
 
 const unsigned char* OemLeadByteTable() {
   if (!OemLeadBytesRead) {

@@ -3,6 +3,7 @@
 #include "base/output.h"
 #include "base/user_texts.h"
 #include "resource.h"
+#include "ui/startup_choice.h"
 
 namespace {
 
@@ -13,33 +14,35 @@ static_assert(sizeof kRemovedText - 3 + kLongestName + 1 <= CONFIRM_BUFFER, "rem
 static_assert(DEBUG_LINE_PREFIX + CONFIRM_BUFFER <= DEBUG_LINE_BUFFER, "confirmation cut in the debugger line");
 
 // What makes a step part of a chain.
-enum Gate {
+enum Gate : unsigned char {
   GATE_INSTALL_SWITCH,
   GATE_UNINSTALL_SWITCH,
-  GATE_AUTO_START,  // an automatic-start install is followed by a start, chain or not
+  GATE_STARTS_ON_INSTALL,  // an install of a start type that starts on install is followed by a
+                           // start, chain or not
 };
 
 // One row per step; the first row whose gate holds applies. A gated step goes on when it
 // succeeded, or under silent or confirm, which carry a chain past a failure: it posts next, or,
 // with no next, ends the dialog with 1 for success and 0 for failure, after the success box
-// under confirm. A step without a holding gate, or a failure without silent and confirm, leaves
-// the dialog open; the failure's report has then shown it.
+// under confirm where the row confirms: the gate's switch says which box. A step without a
+// holding gate, or a failure without silent and confirm, leaves the dialog open; the failure's
+// report has then shown it. Small fields, and no pointer: the table is data of the executable.
 struct ChainRow {
-  const char* confirmation;
-  Gate gate;
   WORD step;
   WORD next;
+  Gate gate;
+  bool confirms;
 };
 
 const ChainRow kChain[] = {
-    {nullptr, GATE_INSTALL_SWITCH, CHAIN_STARTUP, IDC_INSTALL},  // install wins over uninstall
-    {nullptr, GATE_UNINSTALL_SWITCH, CHAIN_STARTUP, IDC_STOP},   // uninstall alone
-    {nullptr, GATE_AUTO_START, IDC_INSTALL, IDC_START},          // also for the user's Install
-    {kInstalledText, GATE_INSTALL_SWITCH, IDC_START, 0},         // the install chain's last step
-    {nullptr, GATE_UNINSTALL_SWITCH, IDC_STOP, IDC_REMOVE},      // Remove follows Stop
-    {kRemovedText, GATE_UNINSTALL_SWITCH, IDC_REMOVE, 0},        // the uninstall chain's last step
-    {nullptr, GATE_INSTALL_SWITCH, CHAIN_CUT_SHORT, 0},          // the chain ends where it is
-    {nullptr, GATE_UNINSTALL_SWITCH, CHAIN_CUT_SHORT, 0},
+    {CHAIN_STARTUP, IDC_INSTALL, GATE_INSTALL_SWITCH, false},  // install wins over uninstall
+    {CHAIN_STARTUP, IDC_STOP, GATE_UNINSTALL_SWITCH, false},   // uninstall alone
+    {IDC_INSTALL, IDC_START, GATE_STARTS_ON_INSTALL, false},   // also for the user's Install
+    {IDC_START, 0, GATE_INSTALL_SWITCH, true},                 // the install chain's last step
+    {IDC_STOP, IDC_REMOVE, GATE_UNINSTALL_SWITCH, false},      // Remove follows Stop
+    {IDC_REMOVE, 0, GATE_UNINSTALL_SWITCH, true},              // the uninstall chain's last step
+    {CHAIN_CUT_SHORT, 0, GATE_INSTALL_SWITCH, false},          // the chain ends where it is
+    {CHAIN_CUT_SHORT, 0, GATE_UNINSTALL_SWITCH, false},
 };
 
 bool GateHolds(Gate gate, const RunModeFlags& mode, DWORD startType) {
@@ -48,8 +51,8 @@ bool GateHolds(Gate gate, const RunModeFlags& mode, DWORD startType) {
       return mode.install != 0;
     case GATE_UNINSTALL_SWITCH:
       return mode.uninstall != 0;
-    case GATE_AUTO_START:
-      return startType == SERVICE_AUTO_START;
+    case GATE_STARTS_ON_INSTALL:
+      return StartsOnInstall(startType);
   }
   return false;
 }
@@ -73,8 +76,8 @@ ChainOutcome NextChainStep(WORD step, const RunModeFlags& mode, DWORD startType,
   if (step == IDC_INSTALL && mode.install && result == ERROR_SERVICE_EXISTS) step = CHAIN_CUT_SHORT;
   for (const ChainRow& row : kChain) {
     if (row.step != step || !GateHolds(row.gate, mode, startType)) continue;
-    // An automatic Install that a person asked for is part of no chain, and settles nothing.
-    outcome.settles = row.gate != GATE_AUTO_START || mode.install;
+    // An Install that starts its driver and that a person asked for is part of no chain, and settles nothing.
+    outcome.settles = row.gate != GATE_STARTS_ON_INSTALL || mode.install;
     outcome.code = result;
     if (result != 0 && FailureStopsChain(mode)) {
       outcome.stopped = true;
@@ -84,7 +87,8 @@ ChainOutcome NextChainStep(WORD step, const RunModeFlags& mode, DWORD startType,
       outcome.post = row.next;
       outcome.settles = false;
     } else {
-      if (mode.confirm && result == 0) outcome.confirmation = row.confirmation;
+      if (row.confirms && mode.confirm && result == 0)
+        outcome.confirmation = row.gate == GATE_INSTALL_SWITCH ? kInstalledText : kRemovedText;
       outcome.end = true;
       outcome.endValue = result == 0 ? 1 : 0;
     }

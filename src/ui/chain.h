@@ -5,15 +5,15 @@
 
 #include "base/globals.h"
 #include "base/result_code.h"
+#include "resource.h"              // CHAIN_STARTUP, CHAIN_CUT_SHORT
 #include "service/service_name.h"  // MAX_SERVICE_NAME
 
-// The step that start-up stands for in the table: it opens a chain.
-enum { CHAIN_STARTUP = 0 };
-// A chain cut short at the step it is at: the step that opens it could not take the lock of the
-// driver's name, or under install the move could not put the driver in place, or Install met an
-// entry of another kind under the name. The chain ends there, as after a failed last step: it
-// never goes on without the lock, nor registers or starts what it did not put in place.
-enum { CHAIN_CUT_SHORT = 1 };
+// Two steps of the table that no control sends. CHAIN_STARTUP: start-up, which opens a chain.
+// CHAIN_CUT_SHORT: a chain cut short at the step it is at: the step that opens it could not take
+// the lock of the driver's name, or under install the move could not put the driver in place, or
+// Install met an entry of another kind under the name. The chain ends there, as after a failed
+// last step: it never goes on without the lock, nor registers or starts what it did not put in
+// place.
 
 // A confirmation text holds a name of the longest length whole, three bytes a unit: 40 bytes
 // besides the name.

@@ -75,21 +75,14 @@ void FinishStep(HWND dialog, const ChainOutcome& outcome, const char* name) {
 // What every step does once its operation has answered. The lock goes as soon as the chain has
 // nothing more to do on the driver, before the report: a box, or the dialog that a stopped chain
 // leaves open, waits for a person. A new entry fixes the start type, a removed one frees it.
-void EndStep(HWND dialog, WORD step, DWORD startType, ResultCode result, const char* name) {
-  ChainOutcome outcome = NextChainStep(step, RunMode, startType, result, InstallChainResult());
+// tableStep: the step that the chain's table looks up, the step itself unless the chain was cut
+// short at it.
+void EndStep(HWND dialog, WORD step, DWORD startType, ResultCode result, const char* name, WORD tableStep) {
+  ChainOutcome outcome = NextChainStep(tableStep, RunMode, startType, result, InstallChainResult());
   if (!outcome.post) ReleaseServiceLock();
   ReportResult(dialog, step, result, name);
   if (result == 0 && (step == IDC_INSTALL || step == IDC_REMOVE)) EnableStartupChoice(dialog, step == IDC_REMOVE);
   FinishStep(dialog, outcome, name);
-}
-
-// A path box or a name that does not fit: nothing is done, and the refusal is the step's outcome,
-// reported and followed as any other. Returns whether there was a refusal, and the step is over.
-bool ReportRefusalAndFinish(HWND dialog, WORD step, ResultCode refusal, DWORD startType, const char* name) {
-  if (!refusal) return false;
-  if (step == IDC_INSTALL) LastInstallResult = refusal;
-  EndStep(dialog, step, startType, refusal, name);
-  return true;
 }
 
 void InstallStep(HWND dialog) {
@@ -102,7 +95,7 @@ void InstallStep(HWND dialog) {
   ResultCode result = RunMode.install ? ClearWayForDriver(name) : 0;
   if (result == 0) result = InstallDriver(DriverPath, name, startType);
   LastInstallResult = result;
-  EndStep(dialog, IDC_INSTALL, startType, result, name);
+  EndStep(dialog, IDC_INSTALL, startType, result, name, IDC_INSTALL);
 }
 
 // Start, Stop and Remove: the one operation on the driver that the box names, its report, what
@@ -111,14 +104,14 @@ void ServiceStep(HWND dialog, WORD step) {
   char name[PATH_BUFFER];
   if (ReportRefusalAndFinish(dialog, step, GetServiceName(dialog, DriverPath, name), SERVICE_DEMAND_START, name))
     return;
-  // An automatic-start driver may be running; the removal says what matters.
-  if (step == IDC_REMOVE && ChosenStartType(dialog) == SERVICE_AUTO_START) StopDriver(name);
+  // A driver of a start type that starts on install may be running; the removal says what matters.
+  if (step == IDC_REMOVE && StartsOnInstall(ChosenStartType(dialog))) StopDriver(name);
   ResultCode result = step == IDC_START ? StartDriver(name) : step == IDC_STOP ? StopDriver(name) : RemoveDriver(name);
   // A removal whose driver runs until the next restart is reported, and ends a chain, as the
   // success it is; only the run's outcome says that a restart is needed.
   bool restartNeeded = result == ERROR_SUCCESS_REBOOT_REQUIRED;
   if (restartNeeded) result = 0;
-  EndStep(dialog, step, SERVICE_DEMAND_START, result, name);
+  EndStep(dialog, step, SERVICE_DEMAND_START, result, name, step);
   if (restartNeeded && RunMode.uninstall) RunOutcome = ERROR_SUCCESS_REBOOT_REQUIRED;
 }
 
@@ -156,25 +149,25 @@ void Close(HWND dialog) {
 
 }  // namespace
 
+bool ReportRefusalAndFinish(HWND dialog, WORD step, ResultCode refusal, DWORD startType, const char* name,
+                            WORD tableStep) {
+  if (!refusal) return false;
+  if (step == IDC_INSTALL) LastInstallResult = refusal;
+  EndStep(dialog, step, startType, refusal, name, tableStep ? tableStep : step);
+  return true;
+}
+
 void EndUnseenRun(HWND dialog, const char* before) {
   if (!DesktopUnseen) return;
   DebugLine(before, kUnseenEndText);
   EndDialog(dialog, 0);
 }
 
-void CutChainShort(HWND dialog, WORD step, ResultCode result, const char* name) {
-  if (step == IDC_INSTALL) LastInstallResult = result;
-  // The lock goes before the report's box waits for a person.
-  ReleaseServiceLock();
-  ReportResult(dialog, step, result, name);
-  FinishStep(dialog, NextChainStep(CHAIN_CUT_SHORT, RunMode, SERVICE_DEMAND_START, result, InstallChainResult()), name);
-}
-
 ResultCode LockChain(HWND dialog, char (&name)[PATH_BUFFER]) {
   // Whatever keeps the lock from being taken ends the chain as a lock that another run holds: a
-  // box that cannot be read or is refused, and an empty name, which names no driver to lock.
+  // box that cannot be read or is refused, and an empty name, which names no driver to lock (the
+  // lock's name says so: ERROR_INVALID_NAME).
   ResultCode result = GetServiceName(dialog, DriverPath, name);
-  if (!result && !name[0]) result = ERROR_INVALID_NAME;
   return result ? result : TakeServiceLock(name);
 }
 
@@ -183,7 +176,7 @@ INT_PTR HandleCommand(HWND dialog, WORD command) {
     case IDOK: {  // Enter: no push button is the default
       ResultCode refused = ReadPathBox(dialog, DriverPath);
       if (refused)
-        ReportResult(dialog, 0, refused, "");
+        ReportResult(dialog, REPORT_STATUS, refused, "");
       else if (DriverPath[0])
         ShowDriverStatus(dialog);
       return TRUE;
@@ -202,13 +195,12 @@ INT_PTR HandleCommand(HWND dialog, WORD command) {
     case IDC_BROWSE:
       Browse(dialog);
       return FALSE;
-    case IDC_MANUAL:
-    case IDC_AUTOMATIC:
-      // The command decides, not the radio's state: with automatic start Install starts the
-      // driver itself and Remove stops it first.
-      EnableWindow(GetDlgItem(dialog, IDC_START), command == IDC_MANUAL);
-      EnableWindow(GetDlgItem(dialog, IDC_STOP), command == IDC_MANUAL);
-      return TRUE;
   }
-  return FALSE;
+  if (!IsStartupRadio(command)) return FALSE;
+  // The command decides, not the radio's state: where its start type starts on install, Install
+  // starts the driver itself and Remove stops it first.
+  BOOL ownStartStop = !RadioStartsOnInstall(command);
+  EnableWindow(GetDlgItem(dialog, IDC_START), ownStartStop);
+  EnableWindow(GetDlgItem(dialog, IDC_STOP), ownStartStop);
+  return TRUE;
 }

@@ -7,7 +7,7 @@
 #include "base/result_code.h"
 
 // Runs command (the low 16 bits of wParam). Returns what the dialog procedure answers the
-// platform: TRUE for Enter, Close and the two radios, FALSE for the rest. Nothing hangs on it.
+// platform: TRUE for Enter, Close and the startup radios, FALSE for the rest. Nothing hangs on it.
 INT_PTR HandleCommand(HWND dialog, WORD command);
 
 // Takes the machine-wide lock of the driver that the path box names, into name, for the chain
@@ -17,10 +17,13 @@ INT_PTR HandleCommand(HWND dialog, WORD command);
 // on without its lock.
 ResultCode LockChain(HWND dialog, char (&name)[PATH_BUFFER]);
 
-// Ends the chain at its first step, which failed with result before it could run: the lock goes,
-// the failure is reported as the step's, and the run ends or, where the switches stop a chain at a
-// failure, the dialog stays for a person.
-void CutChainShort(HWND dialog, WORD step, ResultCode result, const char* name);
+// A path box or a name that does not fit, or a chain that could not begin its first step: nothing
+// is done, and the refusal is the step's outcome, reported and followed as any other, where the
+// chain's table looks it up as tableStep (0: the step itself; CHAIN_CUT_SHORT: the chain ends
+// there). The lock goes before the report's box waits for a person. Returns whether there was a
+// refusal, and the step is over.
+bool ReportRefusalAndFinish(HWND dialog, WORD step, ResultCode refusal, DWORD startType, const char* name,
+                            WORD tableStep = 0);
 
 // Where nobody can see the desktop nobody would close the dialog: the run ends with 0, and the
 // debugger output says why, after before.

@@ -9,17 +9,15 @@
 
 namespace {
 
+// The words inside the rows: no pointer, and no relocation, per word.
 struct CommandPrefix {
   WORD command;
-  const char* prefix;
+  char prefix[8];
 };
 
 const CommandPrefix kPrefixes[] = {
-    {0, ""},  // a status report belongs to no operation
-    {IDC_INSTALL, "Install"},
-    {IDC_START, "Start"},
-    {IDC_STOP, "Stop"},
-    {IDC_REMOVE, "Remove"},
+    {REPORT_STATUS, ""},  // a status report belongs to no operation
+    {IDC_INSTALL, "Install"}, {IDC_START, "Start"}, {IDC_STOP, "Stop"}, {IDC_REMOVE, "Remove"},
 };
 
 const char* PrefixOf(WORD command) {
@@ -64,8 +62,8 @@ void ComposeReport(WORD command, ResultCode code, const char* name, bool dialogV
   }
   if (length) Append(text, size, length, ": ");
   // A refused path reads as the command line's refusal does; the catalogue has no text for it.
-  if (code == ERROR_FILENAME_EXCED_RANGE || code == ERROR_NO_UNICODE_TRANSLATION) {
-    Append(text, size, length, code == ERROR_FILENAME_EXCED_RANGE ? kPathTooLongText : kPathNotExactText);
+  if (const char* refusal = PathRefusalText(code)) {
+    Append(text, size, length, refusal);
     return;
   }
   if (AppendCatalogueText(text, size, length, code, lookup)) return;

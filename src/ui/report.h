@@ -13,7 +13,7 @@ enum { REPORT_BUFFER = 128 };
 // number of characters placed, 0 when id has no text.
 typedef int (*CatalogueLookup)(UINT id, char* buffer, int room);
 
-// Composes the report line into text: the command's word, the name in
+// Composes the report line into text: the command's word (none for REPORT_STATUS), the name in
 // apostrophes when the dialog is hidden, then the message, or the fallback message and the code
 // in hexadecimal for a code without text of its own. Whatever passes size - 1 characters is cut.
 void ComposeReport(WORD command, ResultCode code, const char* name, bool dialogVisible, CatalogueLookup lookup,

@@ -75,10 +75,7 @@ void StartDialog(HWND dialog) {
     else if (LastMoveResult)
       ReportResult(dialog, IDC_INSTALL, LastMoveResult, name);
   }
-  if (cut) {
-    CutChainShort(dialog, first.post, cut, name);
-    return;
-  }
+  if (ReportRefusalAndFinish(dialog, first.post, cut, SERVICE_DEMAND_START, name, CHAIN_CUT_SHORT)) return;
 
   // Posted last: a box that reported the move runs its own loop and must find no chain step
   // waiting. The modal loop handles the post once start-up has returned. Without a chain, or

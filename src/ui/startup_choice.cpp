@@ -2,22 +2,35 @@
 
 #include "resource.h"
 
+constexpr StartupRadio kStartupRadios[] = {
+    {IDC_MANUAL, SERVICE_DEMAND_START, false},
+    {IDC_AUTOMATIC, SERVICE_AUTO_START, true},
+};
+constexpr size_t kStartupRadioCount = sizeof kStartupRadios / sizeof kStartupRadios[0];
+
 namespace {
 
-// The startup radio buttons and the start type each stands for; the first is the default. Their
-// identifiers are consecutive, as CheckRadioButton asks of a group.
-struct StartupRadio {
-  int control;
-  DWORD startType;
-};
-
-const StartupRadio kStartupRadios[] = {
-    {IDC_MANUAL, SERVICE_DEMAND_START},
-    {IDC_AUTOMATIC, SERVICE_AUTO_START},
-};
-const size_t kStartupRadioCount = sizeof kStartupRadios / sizeof kStartupRadios[0];
+constexpr bool RadiosConsecutive() {
+  for (size_t i = 1; i < kStartupRadioCount; ++i)
+    if (kStartupRadios[i].control != kStartupRadios[0].control + i) return false;
+  return true;
+}
+// The radio group of CheckRadioButton, and a command's row found by subtraction.
+static_assert(RadiosConsecutive(), "startup radios not consecutive");
 
 }  // namespace
+
+bool IsStartupRadio(WORD command) {
+  return static_cast<WORD>(command - kStartupRadios[0].control) < kStartupRadioCount;
+}
+
+bool StartsOnInstall(DWORD startType) {
+  for (const StartupRadio& radio : kStartupRadios)
+    if (radio.startType == startType) return radio.startsOnInstall;
+  return false;
+}
+
+bool RadioStartsOnInstall(WORD command) { return kStartupRadios[command - kStartupRadios[0].control].startsOnInstall; }
 
 void EnableStartupChoice(HWND dialog, BOOL enable) {
   for (const StartupRadio& radio : kStartupRadios) EnableWindow(GetDlgItem(dialog, radio.control), enable);

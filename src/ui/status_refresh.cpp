@@ -1,6 +1,7 @@
 #include "ui/status_refresh.h"
 
 #include "base/globals.h"
+#include "resource.h"
 #include "ui/path_box.h"
 #include "ui/report.h"
 #include "ui/startup_choice.h"
@@ -9,12 +10,12 @@ ResultCode RefreshDriverStatus(HWND dialog, bool show, char (&name)[PATH_BUFFER]
   ResultCode refused = GetServiceName(dialog, DriverPath, name);
   if (refused) {
     *entry = DriverEntry();
-    if (show) ReportResult(dialog, 0, refused, name);
+    if (show) ReportResult(dialog, REPORT_STATUS, refused, name);
     return refused;
   }
   ResultCode status = QueryDriverStatus(name, entry);
   if (show) {
-    ReportResult(dialog, 0, status, name);
+    ReportResult(dialog, REPORT_STATUS, status, name);
     // The start type is fixed once the driver is installed.
     EnableStartupChoice(dialog, status == ERROR_SERVICE_DOES_NOT_EXIST);
   }

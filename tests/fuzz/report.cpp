@@ -16,11 +16,11 @@
 
 namespace {
 
-const WORD kCommands[] = {0, IDC_INSTALL, IDC_START, IDC_STOP, IDC_REMOVE};
+const WORD kCommands[] = {REPORT_STATUS, IDC_INSTALL, IDC_START, IDC_STOP, IDC_REMOVE};
 
 const char* PrefixOf(WORD command) {
   switch (command) {
-    case 0:
+    case REPORT_STATUS:
       return "";
     case IDC_INSTALL:
       return "Install";

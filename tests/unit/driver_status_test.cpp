@@ -90,8 +90,8 @@ TEST_F(DriverQuery, ReadsStartTypeRunningStateAndImagePathWithOneConfigurationQu
   EXPECT_EQ(static_cast<DWORD>(SERVICE_AUTO_START), entry.startType);
   EXPECT_EQ(1u, entry.running);
   EXPECT_STREQ(kPath, entry.imagePath);
-  EXPECT_EQ(Calls({"OpenServiceA mydrv 0xf01ff", "LocalAlloc 0x40 8192", "QueryServiceConfigW mydrv 4096",
-                   "QueryServiceStatus mydrv", "LocalFree", "CloseServiceHandle mydrv"}),
+  EXPECT_EQ(Calls({"OpenServiceA mydrv 0xf01ff", "QueryServiceConfigW mydrv 4096", "QueryServiceStatus mydrv",
+                   "CloseServiceHandle mydrv"}),
             fake::calls);
 }
 
@@ -118,13 +118,13 @@ TEST_F(DriverQuery, AsksForTheWindowsDirectoryOnlyForPathsResolvedAgainstIt) {
     EXPECT_EQ(c.asks, asked >= 0);
     if (c.asks) {
       EXPECT_GT(asked, fake::CallIndex("QueryServiceConfigW"));
-      EXPECT_LT(asked, fake::CallIndex("LocalFree"));
+      EXPECT_LT(asked, fake::CallIndex("CloseServiceHandle"));
     }
   }
 }
 
-// Every failure gives the failing call's code (read before the buffer is released and the
-// handle closed), leaves the entry all zero and empty, and leaves nothing open or allocated.
+// Every failure gives the failing call's code (read before the handle is closed), leaves the entry all zero and empty,
+// and leaves nothing open or allocated.
 TEST_F(DriverQuery, FailureLeavesNothingHalfReadAndNothingOpen) {
   const struct {
     const char* situation;
@@ -135,8 +135,6 @@ TEST_F(DriverQuery, FailureLeavesNothingHalfReadAndNothingOpen) {
       {"no entry", [] { fake::services.clear(); }, kName, ERROR_SERVICE_DOES_NOT_EXIST},
       {"empty name", [] {}, "", ERROR_INVALID_NAME},
       {"no connection", [] { ScmHandle = nullptr; }, kName, ERROR_INVALID_HANDLE},
-      {"no memory for the configuration", [] { fake::FailNext("LocalAlloc", ERROR_NOT_ENOUGH_MEMORY); }, kName,
-       ERROR_NOT_ENOUGH_MEMORY},
       {"configuration over 4096 bytes", [] { fake::FindService(kName)->imagePath = "C:\\" + Repeat('a', 4090); }, kName,
        ERROR_INSUFFICIENT_BUFFER},
       {"configuration refused", [] { fake::FailNext("QueryServiceConfigW", ERROR_ACCESS_DENIED); }, kName,

@@ -57,13 +57,15 @@ TEST(ComposeReport, BuildsEveryFormOfTheLine) {
        "Start: Driver (or service) is already running"},
       {"hidden install, access denied", IDC_INSTALL, 5, "mydrv", false, "Install 'mydrv': Access denied"},
       {"visible remove, success", IDC_REMOVE, 0, "mydrv", true, "Remove: Operation was successful"},
-      {"visible status, running: no prefix, no separator", 0, 2001, "mydrv", true, "Driver (or service) is running"},
-      {"visible status, not installed", 0, 1060, "mydrv", true, "Driver (or service) is not installed"},
+      {"visible status, running: no prefix, no separator", REPORT_STATUS, 2001, "mydrv", true,
+       "Driver (or service) is running"},
+      {"visible status, not installed", REPORT_STATUS, 1060, "mydrv", true, "Driver (or service) is not installed"},
       {"code without text", IDC_START, 122, "mydrv", true, "Start: An unexpected error occured (7a)"},
       {"code between entries has no text", IDC_START, 1063, "mydrv", true, "Start: An unexpected error occured (427)"},
       {"largest code", IDC_STOP, 0xFFFFFFFF, "mydrv", true, "Stop: An unexpected error occured (ffffffff)"},
       {"9999 itself is no result code", IDC_STOP, MSG_UNEXPECTED, "mydrv", true, "Stop: An unexpected error occured"},
-      {"hidden status starts with the blank", 0, 2000, "mydrv", false, " 'mydrv': Driver/service exists, not started"},
+      {"hidden status starts with the blank", REPORT_STATUS, 2000, "mydrv", false,
+       " 'mydrv': Driver/service exists, not started"},
       {"unknown command", 7, 5, "mydrv", true, "Unknown command: Access denied"},
       {"unknown command, hidden", 3006, 5, "mydrv", false, "Unknown command 'mydrv': Access denied"},
       {"empty name, hidden", IDC_INSTALL, 5, "", false, "Install '': Access denied"},
@@ -87,7 +89,7 @@ TEST(ComposeReport, LookupsGetTheRoomBehindTheTextSoFar) {
   EXPECT_EQ("Install 'mydrv': An unexpected error occured (7a)", Compose(IDC_INSTALL, 122, "mydrv", false));
   EXPECT_EQ((std::vector<int>{111, 111}), g_rooms);
 
-  Compose(0, 2001, "mydrv", true);
+  Compose(REPORT_STATUS, 2001, "mydrv", true);
   EXPECT_EQ((std::vector<int>{128}), g_rooms);
 
   // A message cut by its room: "Remove '" + 110 + "': " leaves 128 - 121 = 7: six characters and the terminator.

@@ -71,8 +71,13 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandTail, int) {
       AppInstance = instance;
       INT_PTR endValue = 0;
       if (ParseCommandLine(line)) endValue = DialogBoxParamA(AppInstance, "IDD_DRIVER", NULL, DriverDlgProc, 0);
-      // Only a run that ended well clears the one-shot line: -1 means no dialog could be made.
+      // Only a run that ended well clears the one-shot line: -1 means no dialog could be made, and
+      // nothing was done, which the outcome says too.
       if (endValue > 0) WriteSetting("AutoRun", "runonce", NULL);
+      if (endValue < 0) {
+        DWORD error = GetLastError();
+        RunOutcome = error ? error : ERROR_INVALID_FUNCTION;
+      }
     }
   }
   // 0 as always, unless the line asked for the outcome.

@@ -1,6 +1,6 @@
 // Every text the user reads that is not in the message catalogue (res/messages.def), kept here
-// beside it, so that adding or rewording one touches one file (and texts.cpp). A text whose size
-// a check takes, to keep it whole in its buffer, is defined here; the others in texts.cpp, so
+// beside it, so that adding or rewording one touches one file (and user_texts.cpp). A text whose size
+// a check takes, to keep it whole in its buffer, is defined here; the others in user_texts.cpp, so
 // that a text used in two files is one copy.
 #pragma once
 

@@ -37,6 +37,7 @@ void HandleOpenElsewhere() {
 void LockHeld() { fake::mutexes["Global\\Tavrin.MYDRV"].other = fake::Mutex::KEEPS; }
 void LockNameTaken() { fake::FailNext("CreateMutexExW", ERROR_INVALID_HANDLE); }
 void Unseen() { fake::system.stationFlags = 0; }
+void NoDialog() { fake::FailNext("DialogBoxParamA", ERROR_NOT_ENOUGH_MEMORY); }
 void UnseenStartFails() {
   Unseen();
   StartFails();
@@ -79,6 +80,7 @@ const ExitCase kRuns[] = {
     {"/u /s, a stopped entry held open elsewhere", "/u /s C:\\drv\\mydrv.sys", HandleOpenElsewhere, 0, 1},
     // The run's own failures.
     {"a stored line too long", kTooLong, Fresh, ERROR_FILENAME_EXCED_RANGE, -2},
+    {"no dialog could be made", "/i /s C:\\drv\\mydrv.sys", NoDialog, ERROR_NOT_ENOUGH_MEMORY, -2},
     {"no connection", "/i C:\\drv\\mydrv.sys", NoConnection, ERROR_ACCESS_DENIED, 0},
     {"no connection, silent", "/i /s C:\\drv\\mydrv.sys", NoConnection, ERROR_ACCESS_DENIED, 0},
     {"the lock held past the wait", "/i /s C:\\drv\\mydrv.sys", LockHeld, WAIT_TIMEOUT, 0},

@@ -311,6 +311,8 @@ TEST_F(Commands, BrowseLoadsTheFileDialogFromTheSystemDirectoryForItsOwnUse) {
 // Without a whole system directory there is no path to load the file dialog by: nothing is
 // loaded, and a dialog that cannot be loaded changes nothing either.
 TEST_F(Commands, BrowseWithoutAFileDialogChangesNothing) {
+  std::string wideDirectory = "C:\\";  // 259 units, three bytes each but the first three
+  for (int i = 0; i < 256; ++i) wideDirectory += "\xE3\x81\x82";
   struct {
     const char* what;
     const char* failing;  // the call made to fail
@@ -321,6 +323,7 @@ TEST_F(Commands, BrowseWithoutAFileDialogChangesNothing) {
       {"system directory of 260 characters", nullptr, "C:\\" + std::string(257, 's'), false},
       {"system directory of 259 characters: the DLL's path does not fit", nullptr, "C:\\" + std::string(256, 's'),
        false},
+      {"system directory of 259 three-byte letters: the DLL's path is past the buffer", nullptr, wideDirectory, false},
       {"library not loaded", "LoadLibraryA", "C:\\windows\\system32", true},
       {"no GetOpenFileNameW in it", "GetProcAddress", "C:\\windows\\system32", true},
   };

@@ -125,7 +125,7 @@ TEST_F(Commands, RadiosEnableAndDisableStartAndStop) {
   EXPECT_FALSE(Enabled(IDC_START));
   EXPECT_FALSE(Enabled(IDC_STOP));
   EXPECT_TRUE(Enabled(IDC_MANUAL) && Enabled(IDC_AUTOMATIC)) << "the radios themselves stay";
-  EXPECT_EQ(std::string::npos, CommandsHandled().find("3003"));
+  EXPECT_EQ(std::string::npos, CommandsHandled().find("IDC_START"));
 }
 
 TEST_F(Commands, InstallFollowsTheStartupChoice) {
@@ -137,9 +137,10 @@ TEST_F(Commands, InstallFollowsTheStartupChoice) {
     const char* status;
     DWORD state;
   } const cases[] = {
-      {"manual", IDC_MANUAL, SERVICE_DEMAND_START, "3008 3002 2", "Install: Operation was successful", SERVICE_STOPPED},
+      {"manual", IDC_MANUAL, SERVICE_DEMAND_START, "IDC_MANUAL IDC_INSTALL IDCANCEL",
+       "Install: Operation was successful", SERVICE_STOPPED},
       // The posted Start runs although its button is disabled.
-      {"automatic: started at once", IDC_AUTOMATIC, SERVICE_AUTO_START, "3009 3002 3003 2",
+      {"automatic: started at once", IDC_AUTOMATIC, SERVICE_AUTO_START, "IDC_AUTOMATIC IDC_INSTALL IDC_START IDCANCEL",
        "Start: Operation was successful", SERVICE_RUNNING},
   };
   for (const auto& c : cases) {
@@ -214,7 +215,7 @@ TEST_F(Commands, RemoveUnderAutomaticStopsFirstWithoutReport) {
       EXPECT_LT(At("ControlService"), At("DeleteService"));
     }
     EXPECT_EQ("Remove: Operation was successful", Text(IDC_STATUS));
-    EXPECT_EQ(1, Count("SetDlgItemTextA 3006")) << "one report, the removal's";
+    EXPECT_EQ(1, Count("SetDlgItemTextA IDC_STATUS")) << "one report, the removal's";
     EXPECT_TRUE(BoxTexts().empty());
     EXPECT_EQ(c.gone, fake::FindService("mydrv") == nullptr);
   }

@@ -65,7 +65,7 @@ class DialogRun : public FreshProcess {
     return texts;
   }
 
-  // The commands the procedure handled, in order: "3002 3003".
+  // The commands the procedure handled, in order: "IDC_INSTALL IDC_START".
   static std::string CommandsHandled() {
     std::string list;
     for (const std::string& c : fake::calls)

@@ -284,7 +284,7 @@ TEST_F(ServiceLockRun, ALockNotHadFailsTheFirstStepAndEndsTheChain) {
     EXPECT_EQ(std::vector<std::string>{c.box}, BoxTexts());
     // Nothing was done to the driver, nor even looked at, and no step ran: the user's Close alone.
     EXPECT_FALSE(fake::Called("OpenServiceA") || fake::Called("CreateServiceA"));
-    EXPECT_EQ(c.end == 1 ? "2" : "", CommandsHandled());
+    EXPECT_EQ(c.end == 1 ? "IDCANCEL" : "", CommandsHandled());
     EXPECT_EQ(before.at("mydrv").state, fake::services.at("mydrv").state);
     EXPECT_EQ(c.outcome, RunOutcome) << "the run's outcome, stopped or ended";
     ExpectReleased();

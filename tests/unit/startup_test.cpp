@@ -27,9 +27,9 @@ TEST_F(Startup, InteractiveWithoutPathShowsAnEmptyDialogWithIcon) {
   EXPECT_TRUE(fake::Called("LoadIconA AppIcon"));
   EXPECT_EQ("", Text(IDC_PATH));
   EXPECT_EQ("", Text(IDC_STATUS));
-  EXPECT_TRUE(Checked(IDC_MANUAL));
-  EXPECT_FALSE(Checked(IDC_AUTOMATIC));
-  for (int id : {IDC_MANUAL, IDC_AUTOMATIC, IDC_START, IDC_STOP}) EXPECT_TRUE(Enabled(id)) << id;
+  EXPECT_TRUE(DefaultRadioChecked());
+  EXPECT_EQ("enabled", Radios());
+  EXPECT_TRUE(Enabled(IDC_START) && Enabled(IDC_STOP));
   // No path: the settings file and the connection, nothing else.
   EXPECT_TRUE(fake::Called("GetPrivateProfileStringA Recent filename C:\\Tools\\Tavrin.ini"));
   EXPECT_TRUE(fake::Called("OpenSCManagerA null null 0xf003f"));
@@ -63,11 +63,12 @@ TEST_F(Startup, InteractiveShowsTheDriversStateAndFixesTheChoiceOnceInstalled) {
     Run();
     EXPECT_EQ(kDriver, Text(IDC_PATH));
     EXPECT_EQ(c.status, Text(IDC_STATUS));
-    EXPECT_EQ(c.radiosEnabled, Enabled(IDC_MANUAL));
-    EXPECT_EQ(c.radiosEnabled, Enabled(IDC_AUTOMATIC));
-    EXPECT_TRUE(Checked(IDC_MANUAL)) << "whatever the real start type";
+    EXPECT_EQ(c.radiosEnabled ? "enabled" : "disabled", Radios());
+    EXPECT_TRUE(DefaultRadioChecked()) << "whatever the real start type";
     EXPECT_TRUE(Enabled(IDC_START) && Enabled(IDC_STOP));
-    EXPECT_LT(At("EnableWindow IDC_MANUAL"), At("EnableWindow IDC_AUTOMATIC"));
+    for (size_t r = 1; r < std::size(controls::kRadios); ++r)
+      EXPECT_LT(At("EnableWindow " + controls::Name(controls::kRadios[r - 1].id)),
+                At("EnableWindow " + controls::Name(controls::kRadios[r].id)));
     EXPECT_TRUE(BoxTexts().empty());
   }
 }
@@ -113,7 +114,7 @@ TEST_F(Startup, UnattendedStaysHiddenWithoutIconOrState) {
     EXPECT_EQ(nullptr, fake::dialog.classIcon);
     EXPECT_FALSE(StartupCalled("SetDlgItemTextA IDC_STATUS"));
     EXPECT_FALSE(StartupCalled("EnableWindow"));
-    EXPECT_TRUE(Checked(IDC_MANUAL));
+    EXPECT_TRUE(DefaultRadioChecked());
     EXPECT_TRUE(StartupCalled("QueryServiceConfigW mydrv")) << "queried all the same";
     EXPECT_EQ(kDriver, Text(IDC_PATH));
     EXPECT_EQ(c.commands, CommandsHandled());

@@ -15,6 +15,8 @@ struct Switch {
   DWORD RunModeFlags::*field;
 };
 
+// The switches. Their oracles, which a new one must join: the list of tests/unit/switches.h, and
+// the fuzz model in tests/fuzz/command_line.cpp, which make unit runs too.
 const Switch kSwitches[] = {
     {"/i", &RunModeFlags::install}, {"/u", &RunModeFlags::uninstall}, {"/s", &RunModeFlags::silent},
     {"/c", &RunModeFlags::confirm}, {"/m", &RunModeFlags::move},      {"/e", &RunModeFlags::exitCode},

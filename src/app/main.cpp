@@ -27,14 +27,15 @@ bool StoredLineAsksForExitCode(const char* key) {
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandTail, int) {
   // Before the first box that could be shown: the too-long box of a stored line.
   DesktopUnseen = QueryDesktopUnseen();
-  // The wide form, one unit beyond a whole path: a longer answer may be cut. A path that is
-  // cut, or that the code page does not carry exactly, would name another file: such a run has
-  // no settings file. (A scope of its own, so that the stack reuses its room.)
+  // The wide form, one unit beyond a whole path: the answer's length alone says whether the path
+  // is whole, since a cut one answers the buffer's size. A path that is cut, or that the code
+  // page does not carry exactly, would name another file: such a run has no settings file. (A
+  // scope of its own, so that the stack reuses its room.)
   {
     WCHAR wideModule[PATH_WIDE];
     char modulePath[PATH_BUFFER];
     DWORD moduleLength = GetModuleFileNameW(NULL, wideModule, PATH_WIDE);
-    if (moduleLength == 0 || moduleLength >= PATH_WIDE || NarrowPath(wideModule, modulePath) ||
+    if (moduleLength == 0 || moduleLength > PATH_LIMIT || NarrowExactly(wideModule, modulePath, PATH_BUFFER) ||
         !MakeSettingsPath(modulePath, SettingsPath, PATH_BUFFER)) {
       SettingsPath[0] = 0;
       DebugLine(kNoSettingsFileText);

@@ -27,11 +27,11 @@ DWORD ReadSetting(const char* section, const char* key, char (&buffer)[PATH_BUFF
     return 0;
   }
   // Four bytes more than a value may have: the platform cuts a longer value to fit, before a
-  // character that would not fit whole, so a cut value is at most three bytes short of the larger
-  // buffer and is told from a whole one by its length. The limit itself counts UTF-16 units.
+  // character that would not fit whole, so a cut value keeps at least PATH_BUFFER bytes, more
+  // than PATH_LIMIT units of at most three bytes each. The units alone then decide.
   char probe[PATH_BUFFER + 4];
   DWORD length = GetPrivateProfileStringA(section, key, "", probe, sizeof probe, SettingsPath);
-  ResultCode checked = length >= PATH_BUFFER ? ERROR_FILENAME_EXCED_RANGE : CheckText(probe, PATH_LIMIT);
+  ResultCode checked = CheckText(probe, PATH_LIMIT);
   if (checked) {
     buffer[0] = 0;
     return checked == ERROR_FILENAME_EXCED_RANGE ? SETTING_TOO_LONG : SETTING_NOT_EXACT;

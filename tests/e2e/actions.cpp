@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
+#include "../shared/dialog_controls.h"
 #include "resource.h"
 #include "service_db.h"
 #include "suite.h"
@@ -407,6 +409,19 @@ bool IsChecked(HWND dialog, int id) {
   REQUIRE(Send(control, BM_GETCHECK, 0, 0, &state), "control %d did not give its check state (%s)", id,
           IsWindow(control) ? "no answer" : "it has gone");
   return state == BST_CHECKED;
+}
+
+std::string RadiosEnabled(HWND dialog) {
+  size_t enabled = 0;
+  for (const controls::StartupRadio& r : controls::kRadios) enabled += IsControlEnabled(dialog, r.id);
+  return enabled == 0 ? "disabled" : enabled == std::size(controls::kRadios) ? "enabled" : "mixed";
+}
+
+std::string CheckedRadio(HWND dialog) {
+  std::string checked;
+  for (const controls::StartupRadio& r : controls::kRadios)
+    if (IsChecked(dialog, r.id)) checked = checked.empty() ? r.label : "several";
+  return checked;
 }
 
 HWND Owner(HWND window) { return GetWindow(window, GW_OWNER); }

@@ -119,6 +119,11 @@ std::string ReadControl(HWND dialog, int id);
 bool IsControlEnabled(HWND dialog, int id);
 bool IsControlVisible(HWND dialog, int id);
 bool IsChecked(HWND dialog, int id);
+// The startup radios of the tests' one list (tests/shared/dialog_controls.h) as the dialog shows
+// them: "enabled" when every one is, "disabled" when none is, else "mixed"; and the label of the
+// checked one, "" for none, "several" for more.
+std::string RadiosEnabled(HWND dialog);
+std::string CheckedRadio(HWND dialog);
 HWND Owner(HWND window);
 
 // The box's icon (static 1088), told apart by its pixels on the screen.

@@ -226,8 +226,7 @@ void RunFail(const FailRow& row) {
     if (row.sample == Sample::Fail) {
       ExpectInstalled(o.name, o.path, SERVICE_STOPPED);
       // The install itself succeeded, which fixes the startup choice.
-      EXPECT(!IsControlEnabled(dialog, IDC_MANUAL) && !IsControlEnabled(dialog, IDC_AUTOMATIC),
-             "the startup radios are enabled after the install");
+      EXPECT_STR(RadiosEnabled(dialog), "disabled", "startup radios after the install");
     } else {
       EXPECT(ReadService(o.name).exists(), "the stop's failure removed the driver");
     }

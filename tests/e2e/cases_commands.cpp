@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "../shared/dialog_controls.h"
 #include "actions.h"
 #include "opening.h"
 #include "program_texts.h"
@@ -33,10 +34,11 @@ void ExpectNoBox(const Run& run) {
 }
 
 void ExpectRadios(HWND dialog, bool enabled) {
-  EXPECT(IsControlEnabled(dialog, IDC_MANUAL) == enabled, "Manual startup is %s", enabled ? "disabled" : "enabled");
-  EXPECT(IsControlEnabled(dialog, IDC_AUTOMATIC) == enabled, "Automatic startup is %s",
-         enabled ? "disabled" : "enabled");
+  EXPECT_STR(RadiosEnabled(dialog), enabled ? "enabled" : "disabled", "startup radios");
 }
+
+// The default radio is the checked one, and no other.
+void ExpectDefaultRadio(HWND dialog) { EXPECT_STR(CheckedRadio(dialog), controls::kRadios[0].label, "checked radio"); }
 
 void ExpectStartStop(HWND dialog, bool enabled) {
   EXPECT(IsControlEnabled(dialog, IDC_START) == enabled, "Start is %s", enabled ? "disabled" : "enabled");
@@ -71,7 +73,7 @@ E2E_CASE("commands/buttons/manual_startup") {
   Opening o = PrepareCase("cmd_manual");
   HWND dialog = o.Open(o.path);
   ExpectStatus(dialog, kNotInstalled);
-  EXPECT(IsChecked(dialog, IDC_MANUAL), "Manual startup is not selected");
+  ExpectDefaultRadio(dialog);
   ExpectRadios(dialog, true);
 
   ClickButton(dialog, IDC_INSTALL);
@@ -106,7 +108,7 @@ E2E_CASE("commands/buttons/automatic_startup") {
 
   ClickButton(dialog, IDC_AUTOMATIC);
   ExpectStartStop(dialog, false);
-  EXPECT(IsChecked(dialog, IDC_AUTOMATIC) && !IsChecked(dialog, IDC_MANUAL), "Automatic startup is not selected");
+  EXPECT_STR(CheckedRadio(dialog), controls::Radio(IDC_AUTOMATIC)->label, "checked radio");
 
   // The Install step posts a Start although its button is disabled; its report comes last.
   ClickButton(dialog, IDC_INSTALL);
@@ -251,7 +253,7 @@ E2E_CASE("commands/browse/cancel_changes_nothing") {
   EXPECT_STR(ReadControl(s.dialog, IDC_PATH), o.path, "path box");
   EXPECT_STR(ReadControl(s.dialog, IDC_STATUS), kRunning, "status line");
   ExpectRadios(s.dialog, false);
-  EXPECT(IsChecked(s.dialog, IDC_MANUAL), "Manual startup is no longer selected");
+  ExpectDefaultRadio(s.dialog);
   ExpectNoBox(*s.run);
   CloseAndEnd(*s.run, s.dialog);
 }

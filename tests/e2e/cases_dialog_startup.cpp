@@ -7,6 +7,7 @@
 #include <iterator>
 #include <string>
 
+#include "../shared/dialog_controls.h"
 #include "actions.h"
 #include "opening.h"
 #include "program_texts.h"
@@ -79,10 +80,8 @@ void ExpectDialog(HWND dialog, const std::string& path, const std::string& statu
   EXPECT(IsWindowVisible(dialog), "the dialog is hidden");
   EXPECT_STR(ReadControl(dialog, IDC_PATH), path, "path box");
   EXPECT_STR(ReadControl(dialog, IDC_STATUS), status, "status line");
-  EXPECT(IsChecked(dialog, IDC_MANUAL), "\"Manual startup\" is not selected");
-  EXPECT(!IsChecked(dialog, IDC_AUTOMATIC), "\"Automatic startup\" is selected");
-  for (int id : {IDC_MANUAL, IDC_AUTOMATIC})
-    EXPECT(IsControlEnabled(dialog, id) == radiosEnabled, "radio %d is %s", id, radiosEnabled ? "disabled" : "enabled");
+  EXPECT_STR(CheckedRadio(dialog), controls::kRadios[0].label, "checked radio");
+  EXPECT_STR(RadiosEnabled(dialog), radiosEnabled ? "enabled" : "disabled", "startup radios");
   for (int id : {IDC_START, IDC_STOP}) EXPECT(IsControlEnabled(dialog, id), "button %d is disabled", id);
 }
 

@@ -12,12 +12,13 @@
 #include "base/user_texts.h"
 #include "fake.h"
 #include "fuzz_support.h"
+#include "../unit/switches.h"
 
 namespace {
 
 struct Outcome {
   int result = 1;
-  DWORD flags[6] = {};  // install, uninstall, silent, confirm, move, exitCode
+  DWORD flags[switches::kKnownCount] = {};  // in the list's order
   std::string path;
   std::vector<std::string> boxes;
 
@@ -27,8 +28,15 @@ struct Outcome {
   }
 };
 
-const char* const kSwitches[] = {"/i", "/u", "/s", "/c", "/m", "/e"};
-const int kExitCode = 5;
+using switches::kKnown;
+using switches::kKnownCount;
+
+// The switch that counts wherever it stands.
+size_t ExitCodeSwitch() {
+  size_t s = 0;
+  while (kKnown[s].field != &RunModeFlags::exitCode) ++s;
+  return s;
+}
 
 // The tokens of line, as the parse splits them: all of them, also those after the one that ends it.
 std::vector<std::string> Tokens(const std::string& line) {
@@ -52,11 +60,12 @@ std::vector<std::string> Tokens(const std::string& line) {
 Outcome Expected(const std::string& line, const std::string& directory, std::string* before) {
   Outcome e;
   const std::vector<std::string> tokens = Tokens(line);
-  for (const std::string& token : tokens) e.flags[kExitCode] |= token == kSwitches[kExitCode];
+  const size_t exitCode = ExitCodeSwitch();
+  for (const std::string& token : tokens) e.flags[exitCode] |= token == kKnown[exitCode].text;
   for (const std::string& token : tokens) {
     bool isSwitch = false;
-    for (int s = 0; s < 6; ++s) {
-      if (token != kSwitches[s]) continue;
+    for (size_t s = 0; s < kKnownCount; ++s) {
+      if (token != kKnown[s].text) continue;
       e.flags[s] = 1;
       isSwitch = true;
     }
@@ -95,9 +104,7 @@ Outcome Parse(const fuzz::Text& line, const std::string& directory) {
   size_t length = strnlen(DriverPath, PATH_BUFFER);
   FUZZ_CHECK(length < PATH_BUFFER);
   o.path.assign(DriverPath, length);
-  const DWORD RunModeFlags::*fields[] = {&RunModeFlags::install, &RunModeFlags::uninstall, &RunModeFlags::silent,
-                                         &RunModeFlags::confirm, &RunModeFlags::move,      &RunModeFlags::exitCode};
-  for (int s = 0; s < 6; ++s) o.flags[s] = RunMode.*fields[s];
+  for (size_t s = 0; s < kKnownCount; ++s) o.flags[s] = RunMode.*(kKnown[s].field);
   for (const fake::Box& box : fake::boxes) o.boxes.push_back(box.text);
   return o;
 }

@@ -232,28 +232,28 @@ TEST_F(Chains, RunAsTheSwitchesSay) {
   // clang-format off
   const Row runs[] = {
       // Install chain.
-      Row("install succeeds", I, "3002 3003", 1).Meets(Running),
-      Row("install succeeds, silent", I | S, "3002 3003", 1),
-      Row("install succeeds, confirm", I | C, "3002 3003", 1).Boxes(kInstalledBox),
-      Row("install succeeds, silent and confirm", I | S | C, "3002 3003", 1).Boxes(kInstalledBox),
-      Row("install fails: chain stops", I, "3002 2", 1).Meets(CreateDenied).Stops(Close).Boxes(kInstallDenied),
-      Row("install fails, silent", I | S, "3002 3003", 0).Meets(CreateDenied).Boxes(kInstallDenied, kStartMissing),
-      Row("install meets an entry of another kind, confirm: no start", I | C, "3002", 0).Meets(StuckEntry).Boxes(kExists),
-      Row("install meets an entry of another kind: chain stops", I, "3002 2", 1).Meets(StuckEntry).Stops(Close).Boxes(kExists),
-      Row("start fails: dialog left open", I, "3002 3003 2", 1).Meets(StartFails).Stops(Close).Boxes(kStartFailed),
-      Row("start fails, silent", I | S, "3002 3003", 0).Meets(StartFails).Boxes(kStartFailed),
-      Row("start fails, confirm: no success box", I | C, "3002 3003", 0).Meets(StartFails).Boxes(kStartFailed),
-      Row("install and uninstall: install only", I | U, "3002 3003", 1).Meets(Running),
+      Row("install succeeds", I, "IDC_INSTALL IDC_START", 1).Meets(Running),
+      Row("install succeeds, silent", I | S, "IDC_INSTALL IDC_START", 1),
+      Row("install succeeds, confirm", I | C, "IDC_INSTALL IDC_START", 1).Boxes(kInstalledBox),
+      Row("install succeeds, silent and confirm", I | S | C, "IDC_INSTALL IDC_START", 1).Boxes(kInstalledBox),
+      Row("install fails: chain stops", I, "IDC_INSTALL IDCANCEL", 1).Meets(CreateDenied).Stops(Close).Boxes(kInstallDenied),
+      Row("install fails, silent", I | S, "IDC_INSTALL IDC_START", 0).Meets(CreateDenied).Boxes(kInstallDenied, kStartMissing),
+      Row("install meets an entry of another kind, confirm: no start", I | C, "IDC_INSTALL", 0).Meets(StuckEntry).Boxes(kExists),
+      Row("install meets an entry of another kind: chain stops", I, "IDC_INSTALL IDCANCEL", 1).Meets(StuckEntry).Stops(Close).Boxes(kExists),
+      Row("start fails: dialog left open", I, "IDC_INSTALL IDC_START IDCANCEL", 1).Meets(StartFails).Stops(Close).Boxes(kStartFailed),
+      Row("start fails, silent", I | S, "IDC_INSTALL IDC_START", 0).Meets(StartFails).Boxes(kStartFailed),
+      Row("start fails, confirm: no success box", I | C, "IDC_INSTALL IDC_START", 0).Meets(StartFails).Boxes(kStartFailed),
+      Row("install and uninstall: install only", I | U, "IDC_INSTALL IDC_START", 1).Meets(Running),
       // Uninstall chain.
-      Row("uninstall succeeds", U, "3004 3005", 1).Meets(Running),
-      Row("uninstall succeeds, silent", U | S, "3004 3005", 1).Meets(Running),
-      Row("uninstall succeeds, confirm", U | C, "3004 3005", 1).Meets(Running).Boxes(kRemovedBox),
-      Row("stop fails: the user removes", U, "3004 3005", 1).Meets(Installed).Stops(ClickRemove).Boxes(kStopNotStarted),
-      Row("stop fails, silent", U | S, "3004 3005", 1).Meets(Installed).Boxes(kStopNotStarted),
-      Row("stop fails, confirm", U | C, "3004 3005", 1).Meets(Installed).Boxes(kStopNotStarted, kRemovedBox),
-      Row("remove fails: dialog left open", U, "3004 3005 2", 1).Meets(RemoveDenied).Stops(Close).Boxes(kRemoveDenied),
-      Row("remove fails, silent", U | S, "3004 3005", 0).Meets(RemoveDenied).Boxes(kRemoveDenied),
-      Row("remove fails, confirm: no success box", U | C, "3004 3005", 0).Meets(RemoveDenied).Boxes(kRemoveDenied),
+      Row("uninstall succeeds", U, "IDC_STOP IDC_REMOVE", 1).Meets(Running),
+      Row("uninstall succeeds, silent", U | S, "IDC_STOP IDC_REMOVE", 1).Meets(Running),
+      Row("uninstall succeeds, confirm", U | C, "IDC_STOP IDC_REMOVE", 1).Meets(Running).Boxes(kRemovedBox),
+      Row("stop fails: the user removes", U, "IDC_STOP IDC_REMOVE", 1).Meets(Installed).Stops(ClickRemove).Boxes(kStopNotStarted),
+      Row("stop fails, silent", U | S, "IDC_STOP IDC_REMOVE", 1).Meets(Installed).Boxes(kStopNotStarted),
+      Row("stop fails, confirm", U | C, "IDC_STOP IDC_REMOVE", 1).Meets(Installed).Boxes(kStopNotStarted, kRemovedBox),
+      Row("remove fails: dialog left open", U, "IDC_STOP IDC_REMOVE IDCANCEL", 1).Meets(RemoveDenied).Stops(Close).Boxes(kRemoveDenied),
+      Row("remove fails, silent", U | S, "IDC_STOP IDC_REMOVE", 0).Meets(RemoveDenied).Boxes(kRemoveDenied),
+      Row("remove fails, confirm: no success box", U | C, "IDC_STOP IDC_REMOVE", 0).Meets(RemoveDenied).Boxes(kRemoveDenied),
   };
   // clang-format on
   for (const Row& r : runs) {
@@ -295,7 +295,7 @@ TEST_F(Chains, StoppedChainKeepsTheSwitchesForTheUser) {
   fake::FailNext("StartServiceA", 31);
   User({[] { fake::Click(IDC_INSTALL); }});
   EXPECT_EQ(1, Run());
-  EXPECT_EQ("3002 3003 3002 3003", CommandsHandled());
+  EXPECT_EQ("IDC_INSTALL IDC_START IDC_INSTALL IDC_START", CommandsHandled());
   EXPECT_EQ("Start: Operation was successful", Text(IDC_STATUS));
   EXPECT_EQ(static_cast<DWORD>(SERVICE_RUNNING), fake::FindService("mydrv")->state);
 }

@@ -4,6 +4,7 @@
 
 #include "app/command_line.h"
 #include "fresh_process.h"
+#include "switches.h"
 
 namespace {
 
@@ -12,20 +13,11 @@ class CommandLine : public FreshProcess {};
 struct ParseCase {
   const char* line;
   int result;
-  const char* switches;  // the set fields, in the order i u s c m e
+  const char* switches;  // the set fields' letters, in the list's order
   const char* path;      // DriverPath afterwards
 };
 
-std::string SetSwitches() {
-  std::string s;
-  if (RunMode.install) s += 'i';
-  if (RunMode.uninstall) s += 'u';
-  if (RunMode.silent) s += 's';
-  if (RunMode.confirm) s += 'c';
-  if (RunMode.move) s += 'm';
-  if (RunMode.exitCode) s += 'e';
-  return s;
-}
+std::string SetSwitches() { return switches::Letters(RunMode); }
 
 TEST_F(CommandLine, ParsesTokensSwitchesAndPaths) {
   const ParseCase cases[] = {

@@ -59,8 +59,7 @@ TEST_F(Commands, EnterWithAnEmptyBoxChangesNothing) {
   User({[] { fake::TypePath(""); }, [] { fake::calls.clear(); }, fake::PressEnter, fake::PressEscape});
   Run();
   EXPECT_EQ("Driver (or service) is running", Text(IDC_STATUS));
-  EXPECT_FALSE(Enabled(IDC_MANUAL));
-  EXPECT_FALSE(Enabled(IDC_AUTOMATIC));
+  EXPECT_EQ("disabled", Radios());
   EXPECT_FALSE(fake::Called("OpenServiceA"));
   EXPECT_FALSE(fake::Called("SetDlgItemTextA"));
   EXPECT_FALSE(fake::Called("EnableWindow"));
@@ -71,14 +70,13 @@ TEST_F(Commands, EnterRefreshesTheStateOfTheTypedPath) {
   User({[] { fake::TypePath(kDriver); }, fake::PressEnter,
         [] {
           EXPECT_EQ("Driver (or service) is running", Text(IDC_STATUS));
-          EXPECT_FALSE(Enabled(IDC_MANUAL));
+          EXPECT_EQ("disabled", Radios());
           EXPECT_STREQ(kDriver, DriverPath);
         },
         [] { fake::TypePath(kOther); }, fake::PressEnter, fake::PressEscape});
   Run();
   EXPECT_EQ("Driver (or service) is not installed", Text(IDC_STATUS));
-  EXPECT_TRUE(Enabled(IDC_MANUAL));
-  EXPECT_TRUE(Enabled(IDC_AUTOMATIC));
+  EXPECT_EQ("enabled", Radios());
 }
 
 TEST_F(Commands, CloseRemembersANonEmptyPathAndEndsWithOne) {
@@ -121,45 +119,33 @@ TEST_F(Commands, RadiosEnableAndDisableStartAndStop) {
         // The command decides, not the radio's state.
         Post(IDC_AUTOMATIC), fake::PressEscape});
   Run();
-  EXPECT_TRUE(Checked(IDC_MANUAL));
+  EXPECT_TRUE(DefaultRadioChecked());
   EXPECT_FALSE(Enabled(IDC_START));
   EXPECT_FALSE(Enabled(IDC_STOP));
-  EXPECT_TRUE(Enabled(IDC_MANUAL) && Enabled(IDC_AUTOMATIC)) << "the radios themselves stay";
-  EXPECT_EQ(std::string::npos, CommandsHandled().find("3003"));
+  EXPECT_EQ("enabled", Radios()) << "the radios themselves stay";
+  EXPECT_EQ(std::string::npos, CommandsHandled().find("IDC_START"));
 }
 
+// Each radio of the tests' list: the entry gets its start type, and one that starts on install
+// is started at once, by a posted Start that runs although its button is disabled.
 TEST_F(Commands, InstallFollowsTheStartupChoice) {
-  struct {
-    const char* what;
-    int radio;
-    DWORD startType;
-    const char* commands;
-    const char* status;
-    DWORD state;
-  } const cases[] = {
-      {"manual", IDC_MANUAL, SERVICE_DEMAND_START, "3008 3002 2", "Install: Operation was successful", SERVICE_STOPPED},
-      // The posted Start runs although its button is disabled.
-      {"automatic: started at once", IDC_AUTOMATIC, SERVICE_AUTO_START, "3009 3002 3003 2",
-       "Start: Operation was successful", SERVICE_RUNNING},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
+  for (const controls::StartupRadio& r : controls::kRadios) {
+    SCOPED_TRACE(r.label);
     StartFresh();
-    int radio = c.radio;
+    int radio = r.id;
     User({[] { fake::TypePath(kDriver); }, [radio] { fake::SelectRadio(radio); }, [] { fake::Click(IDC_INSTALL); },
-          [] {
-            EXPECT_FALSE(Enabled(IDC_MANUAL));
-            EXPECT_FALSE(Enabled(IDC_AUTOMATIC));
-          },
-          fake::PressEscape});
+          [] { EXPECT_EQ("disabled", Radios()); }, fake::PressEscape});
     EXPECT_EQ(1, Run());
     const fake::Service* s = fake::FindService("mydrv");
     ASSERT_NE(nullptr, s);
-    EXPECT_EQ(c.startType, s->startType);
+    EXPECT_EQ(r.startType, s->startType);
     EXPECT_EQ(kDriver, s->imagePath);
-    EXPECT_EQ(c.state, s->state);
-    EXPECT_EQ(c.commands, CommandsHandled());
-    EXPECT_EQ(c.status, Text(IDC_STATUS));
+    EXPECT_EQ(r.startsOnInstall ? SERVICE_RUNNING : SERVICE_STOPPED, s->state);
+    EXPECT_EQ(r.startsOnInstall ? controls::Names({r.id, IDC_INSTALL, IDC_START, IDCANCEL})
+                                : controls::Names({r.id, IDC_INSTALL, IDCANCEL}),
+              CommandsHandled());
+    EXPECT_EQ(r.startsOnInstall ? "Start: Operation was successful" : "Install: Operation was successful",
+              Text(IDC_STATUS));
     EXPECT_TRUE(BoxTexts().empty());
     EXPECT_FALSE(fake::Called("ControlService")) << "only the install switch clears first";
   }
@@ -171,19 +157,18 @@ TEST_F(Commands, FailedInstallOrRemoveLeavesTheRadiosAlone) {
   User({[] {
           fake::Click(IDC_INSTALL);
           EXPECT_EQ("Install: Driver (or service) already exists", Text(IDC_STATUS));
-          EXPECT_FALSE(Enabled(IDC_MANUAL));
+          EXPECT_EQ("disabled", Radios());
         },
         [] {
           fake::FailNext("DeleteService", ERROR_ACCESS_DENIED);
           fake::Click(IDC_REMOVE);
           EXPECT_EQ("Remove: Access denied", Text(IDC_STATUS));
-          EXPECT_FALSE(Enabled(IDC_MANUAL));
+          EXPECT_EQ("disabled", Radios());
         },
         [] { fake::Click(IDC_REMOVE); }, fake::PressEscape});
   Run();
   EXPECT_EQ("Remove: Operation was successful", Text(IDC_STATUS));
-  EXPECT_TRUE(Enabled(IDC_MANUAL));
-  EXPECT_TRUE(Enabled(IDC_AUTOMATIC));
+  EXPECT_EQ("enabled", Radios());
   EXPECT_EQ(nullptr, fake::FindService("mydrv"));
   EXPECT_EQ(0, fake::OpenServiceHandleCount());
 }
@@ -214,7 +199,7 @@ TEST_F(Commands, RemoveUnderAutomaticStopsFirstWithoutReport) {
       EXPECT_LT(At("ControlService"), At("DeleteService"));
     }
     EXPECT_EQ("Remove: Operation was successful", Text(IDC_STATUS));
-    EXPECT_EQ(1, Count("SetDlgItemTextA 3006")) << "one report, the removal's";
+    EXPECT_EQ(1, Count("SetDlgItemTextA IDC_STATUS")) << "one report, the removal's";
     EXPECT_TRUE(BoxTexts().empty());
     EXPECT_EQ(c.gone, fake::FindService("mydrv") == nullptr);
   }
@@ -284,13 +269,12 @@ TEST_F(Commands, BrowseChangesNothingUnlessAFileIsPicked) {
     if (c.changed) {
       EXPECT_EQ(c.choice, Text(IDC_PATH));
       EXPECT_EQ("Driver (or service) is not installed", Text(IDC_STATUS));
-      EXPECT_TRUE(Enabled(IDC_MANUAL));
+      EXPECT_EQ("enabled", Radios());
       EXPECT_EQ(c.choice, fake::ProfileValue(kIni, "Recent", "filename"));
     } else {
       EXPECT_EQ(kDriver, Text(IDC_PATH));
       EXPECT_EQ("Driver (or service) is running", Text(IDC_STATUS));
-      EXPECT_FALSE(Enabled(IDC_MANUAL));
-      EXPECT_FALSE(Enabled(IDC_AUTOMATIC));
+      EXPECT_EQ("disabled", Radios());
       EXPECT_EQ(kDriver, fake::ProfileValue(kIni, "Recent", "filename"));
     }
   }
@@ -311,6 +295,8 @@ TEST_F(Commands, BrowseLoadsTheFileDialogFromTheSystemDirectoryForItsOwnUse) {
 // Without a whole system directory there is no path to load the file dialog by: nothing is
 // loaded, and a dialog that cannot be loaded changes nothing either.
 TEST_F(Commands, BrowseWithoutAFileDialogChangesNothing) {
+  std::string wideDirectory = "C:\\";  // 259 units, three bytes each but the first three
+  for (int i = 0; i < 256; ++i) wideDirectory += "\xE3\x81\x82";
   struct {
     const char* what;
     const char* failing;  // the call made to fail
@@ -321,6 +307,7 @@ TEST_F(Commands, BrowseWithoutAFileDialogChangesNothing) {
       {"system directory of 260 characters", nullptr, "C:\\" + std::string(257, 's'), false},
       {"system directory of 259 characters: the DLL's path does not fit", nullptr, "C:\\" + std::string(256, 's'),
        false},
+      {"system directory of 259 three-byte letters: the DLL's path is past the buffer", nullptr, wideDirectory, false},
       {"library not loaded", "LoadLibraryA", "C:\\windows\\system32", true},
       {"no GetOpenFileNameW in it", "GetProcAddress", "C:\\windows\\system32", true},
   };

@@ -7,9 +7,11 @@
 #include <cstring>
 #include <functional>
 #include <initializer_list>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "../shared/dialog_controls.h"
 #include "fake.h"
 #include "fresh_process.h"
 #include "resource.h"
@@ -58,6 +60,18 @@ class DialogRun : public FreshProcess {
   static std::string Text(int id) { return fake::dialog.controls[id].text; }
   static bool Enabled(int id) { return fake::dialog.controls[id].enabled; }
   static bool Checked(int id) { return fake::dialog.controls[id].checked; }
+  // The startup radios: "enabled" when every one is, "disabled" when none is, else "mixed".
+  static std::string Radios() {
+    int enabled = 0;
+    for (const controls::StartupRadio& r : controls::kRadios) enabled += Enabled(r.id);
+    return enabled == 0 ? "disabled" : enabled == static_cast<int>(std::size(controls::kRadios)) ? "enabled" : "mixed";
+  }
+  // Whether the default radio is checked, and no other.
+  static bool DefaultRadioChecked() {
+    for (const controls::StartupRadio& r : controls::kRadios)
+      if (Checked(r.id) != (&r == &controls::kRadios[0])) return false;
+    return true;
+  }
 
   static std::vector<std::string> BoxTexts() {
     std::vector<std::string> texts;
@@ -65,7 +79,7 @@ class DialogRun : public FreshProcess {
     return texts;
   }
 
-  // The commands the procedure handled, in order: "3002 3003".
+  // The commands the procedure handled, in order: "IDC_INSTALL IDC_START".
   static std::string CommandsHandled() {
     std::string list;
     for (const std::string& c : fake::calls)

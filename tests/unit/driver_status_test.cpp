@@ -67,6 +67,15 @@ TEST(DriverImagePath, TooLongOnceCleanedFailsWithAnEmptyResult) {
               CleanImagePath(raw.c_str(), "C:\\windows", out, sizeof out));
     EXPECT_EQ(0, out[0]);
   }
+  // A Windows directory of 250 units in three-byte letters, and a rest that takes the whole past
+  // the buffer's bytes, though the directory and the backslash alone would stand.
+  std::string windows = "C:\\";
+  for (int i = 0; i < 247; ++i) windows += "\xE3\x81\x82";
+  char out[PATH_BUFFER];
+  memset(out, 0x7e, sizeof out);
+  EXPECT_EQ(static_cast<DWORD>(ERROR_FILENAME_EXCED_RANGE),
+            CleanImagePath("system32\\drivers\\averylongdrivername.sys", windows.c_str(), out, sizeof out));
+  EXPECT_EQ(0, out[0]);
 }
 
 class DriverQuery : public ServiceTest {

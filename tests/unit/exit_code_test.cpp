@@ -157,4 +157,94 @@ TEST_F(ExitCode, APersonWhoFinishesAStoppedChainEndsItWell) {
   EXPECT_EQ(std::vector<UINT>{0}, fake::process.exits);
 }
 
+// A Start that succeeds after a failed Install started an entry that this run did not make: the
+// install chain ends as the Install's failure, whatever way it failed, and a run that failed
+// keeps its one-shot line for the next attempt.
+TEST_F(ExitCode, InstallChainThatFailsAtInstallFailsThoughStartSucceeds) {
+  // A stopped entry of the name that the Install's clearing cannot take away: it stays, and a
+  // Start then starts it.
+  static auto kOldEntryStays = [] {
+    Installed();
+    fake::FailNext("DeleteService", ERROR_ACCESS_DENIED);
+  };
+  struct {
+    const char* what;
+    const char* line;
+    void (*machine)();
+    const char* failing;  // made to fail at its first call while Install is handled, or null
+    std::vector<std::function<void()>> user;
+    DWORD exitCode;
+    INT_PTR end;
+    bool runonceKept;
+  } const cases[] = {
+      {"the create denied",
+       "/e /i /s C:\\drv\\mydrv.sys",
+       [] {
+         kOldEntryStays();
+         CreateDenied();
+       },
+       nullptr,
+       {},
+       ERROR_ACCESS_DENIED,
+       0,
+       true},
+      {"the old entry's status unreadable",
+       "/e /i /s C:\\drv\\mydrv.sys",
+       Installed,
+       "QueryServiceStatus",
+       {},
+       ERROR_ACCESS_DENIED,
+       0,
+       true},
+      {"cut short by the lock, the user starts and closes",
+       "/e /i C:\\drv\\mydrv.sys",
+       [] {
+         Installed();
+         LockHeld();
+       },
+       nullptr,
+       {[] { fake::Click(IDC_START); }, fake::PressEscape},
+       WAIT_TIMEOUT,
+       1,
+       false},
+      {"cut short by the lock, the user's Install refused, then Start",
+       "/e /i C:\\drv\\mydrv.sys",
+       [] {
+         Installed();
+         LockHeld();
+       },
+       nullptr,
+       {[] { fake::TypePath("C:\\" + Repeat('a', PATH_BUFFER)); }, [] { fake::Click(IDC_INSTALL); },
+        [] { fake::TypePath(kDriver); }, [] { fake::Click(IDC_START); }, fake::PressEscape},
+       ERROR_FILENAME_EXCED_RANGE,
+       1,
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    int nth = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+      StartFresh();
+      fake::SetProfileValue(kIni, "AutoRun", "runonce", c.line);
+      c.machine();
+      if (pass == 1 && c.failing) fake::FailNthCall(c.failing, nth, ERROR_ACCESS_DENIED);
+      for (const auto& action : c.user) fake::user.push_back(action);
+      fake::process.commandLine = "Tavrin.exe";
+      WinMainCRTStartup();
+      if (pass == 1) break;
+      // The clean run finds the call to fail: the function's first call during Install.
+      for (const fake::PlatformCall& call : fake::platformCalls) {
+        if (!c.failing || call.function != c.failing) continue;
+        ++nth;
+        if (call.handling == IDC_INSTALL) break;
+      }
+    }
+    EXPECT_EQ(SERVICE_RUNNING, fake::services.at("mydrv").state) << "Start succeeded";
+    EXPECT_FALSE(fake::abandoned);
+    EXPECT_EQ(c.end, fake::dialog.endValue);
+    EXPECT_EQ(std::vector<UINT>{c.exitCode}, fake::process.exits);
+    EXPECT_EQ(c.runonceKept, fake::HasProfileKey(kIni, "AutoRun", "runonce"));
+  }
+}
+
 }  // namespace

@@ -203,7 +203,7 @@ const Scenario kScenarios[] = {
 
 // How the stand-in records a text going to the status line (IDC_STATUS), and a report's line in
 // the debugger output.
-const char kStatusLine[] = "SetDlgItemTextA 3006 ";
+const char kStatusLine[] = "SetDlgItemTextA IDC_STATUS ";
 const char kDebugLine[] = "OutputDebugStringA Tavrin: ";
 
 struct Report {
@@ -344,7 +344,7 @@ bool TakingTheLock(const fake::PlatformCall& call) {
 // the driver, set, read and converted on the way to it.
 bool LockNotTaken(const Swept& s) {
   const fake::PlatformCall& call = s.call();
-  bool pathBox = call.function == "GetDlgItemTextW" || StartsWith(call.detail, "SetDlgItemTextA 3001") ||
+  bool pathBox = call.function == "GetDlgItemTextW" || StartsWith(call.detail, "SetDlgItemTextA IDC_PATH") ||
                  call.function == "WideCharToMultiByte" || call.function == "MultiByteToWideChar";
   return TakingTheLock(call) || (call.handling == fake::kInitDialog && pathBox && s.Before("CreateMutexExW"));
 }

@@ -208,6 +208,22 @@ TEST_F(FixedBuffers, RelativePathIsCountedWithItsDirectory) {
   }
 }
 
+// Past the limit the composed path may not even fit the buffer in bytes: a whole directory of
+// three-byte letters and a name of two. That refusal is the same.
+TEST_F(FixedBuffers, RelativePathBeyondThePathBufferIsRefused) {
+  SetUpCase(CP_UTF8);
+  fake::system.currentDirectory = OfUnits(259, "C:\\", kHiragana);
+  std::string name = Times(kHiragana, 2);
+  ASSERT_LT(PATH_BUFFER - 1, fake::system.currentDirectory.size() + 1 + name.size());
+  fake::SetProfileValue(kIni, "AutoRun", "runonce", "/u " + name);
+  fake::dialogShortcut = true;
+  std::string tail;
+  EXPECT_EQ(0, WinMain(AppInstance, nullptr, &tail[0], 1));
+  EXPECT_EQ("", std::string(DriverPath));
+  EXPECT_EQ(std::vector<std::string>{kPathTooLong}, BoxTexts());
+  EXPECT_EQ(0, fake::dialogRuns);
+}
+
 // The settings file is named after the module path only when that path, and the settings path,
 // are whole.
 TEST_F(FixedBuffers, ModulePathGivesASettingsFileOnlyWhenWhole) {
@@ -215,6 +231,9 @@ TEST_F(FixedBuffers, ModulePathGivesASettingsFileOnlyWhenWhole) {
       259, [](size_t units, const Edge& e) { return OfUnits(units, "C:\\t\\", e.letter, ".exe", e.fourBytes); });
   cases.push_back({"cut after a folder with a dot", CP_UTF8, "C:\\a.b\\" + Times("m", 300), false});
   cases.push_back({"a dot in a folder, then pairs", 932, "C:\\a.b\\" + Times(kHiragana, 300), false});
+  // A long extension makes the settings path the shorter: the module path's own length decides.
+  cases.push_back({"259 units, the settings path short", CP_UTF8, "C:\\t\\m." + Times("e", 252), true});
+  cases.push_back({"260 units, the settings path short", CP_UTF8, "C:\\t\\m." + Times("e", 253), false});
   for (const LengthCase& c : cases) {
     SCOPED_TRACE(c.what);
     SetUpCase(c.codePage);
@@ -224,7 +243,7 @@ TEST_F(FixedBuffers, ModulePathGivesASettingsFileOnlyWhenWhole) {
     fake::dialogShortcutValue = 1;
     std::string tail = "/u";
     EXPECT_EQ(0, WinMain(AppInstance, nullptr, &tail[0], 1));
-    std::string expected = c.whole ? Bytes(c.text.substr(0, c.text.size() - 4) + ".ini") : "";
+    std::string expected = c.whole ? Bytes(c.text.substr(0, c.text.rfind('.')) + ".ini") : "";
     EXPECT_EQ(expected, std::string(SettingsPath));
     if (expected.empty()) {
       EXPECT_FALSE(fake::Called("GetPrivateProfileStringA"));

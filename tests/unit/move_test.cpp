@@ -22,6 +22,9 @@ struct DestinationCase {
 
 TEST(MakeMoveDestination, NamesTheImageFileOrTheDriversDirectory) {
   const std::string dir240 = "C:\\" + std::string(237, 'd');
+  // 259 units of up to three bytes: the directory is whole, its drivers directory past the buffer.
+  std::string wideDir = "C:\\";
+  for (int i = 0; i < 256; ++i) wideDir += "\xE3\x81\x82";
   const DestinationCase cases[] = {
       {"installed driver: its image file", "D:\\old\\x.sys", "C:\\windows\\system32", "mydrv", true, "D:\\old\\x.sys"},
       {"not installed: the drivers directory", "", "C:\\windows\\system32", "mydrv", true,
@@ -31,6 +34,7 @@ TEST(MakeMoveDestination, NamesTheImageFileOrTheDriversDirectory) {
       {"exactly 259 characters", "", dir240, "abcdef", true, dir240 + "\\drivers\\abcdef.sys"},
       {"260 characters", "", dir240, "abcdefg", false, ""},
       {"a 255-character name", "", "C:\\windows\\system32", std::string(255, 'n'), false, ""},
+      {"a whole system directory of three-byte letters", "", wideDir, "mydrv", false, ""},
       {"a 259-character image path", std::string(259, 'p'), "C:\\windows\\system32", "mydrv", true,
        std::string(259, 'p')},
   };

@@ -67,7 +67,7 @@ TEST(ComposeReport, BuildsEveryFormOfTheLine) {
       {"hidden status starts with the blank", REPORT_STATUS, 2000, "mydrv", false,
        " 'mydrv': Driver/service exists, not started"},
       {"unknown command", 7, 5, "mydrv", true, "Unknown command: Access denied"},
-      {"unknown command, hidden", 3006, 5, "mydrv", false, "Unknown command 'mydrv': Access denied"},
+      {"unknown command, hidden", IDC_STATUS, 5, "mydrv", false, "Unknown command 'mydrv': Access denied"},
       {"empty name, hidden", IDC_INSTALL, 5, "", false, "Install '': Access denied"},
       {"visible form ignores the name", IDC_STOP, 1062, "mydrv", true, "Stop: Driver (or service) hasn't been started"},
       {"long name: apostrophe and message cut", IDC_INSTALL, 5, kName200.c_str(), false,

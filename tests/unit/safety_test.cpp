@@ -89,7 +89,7 @@ TEST_F(Safety, ARunningDriverKeptByTheInstallSwitchCreatesNothing) {
   Run();
   EXPECT_FALSE(fake::Called("CreateServiceA"));
   EXPECT_EQ(std::vector<std::string>{"Install 'mydrv': Driver (or service) is running"}, BoxTexts());
-  EXPECT_EQ("3002 2", CommandsHandled()) << "without silent and confirm the chain stops there";
+  EXPECT_EQ("IDC_INSTALL IDCANCEL", CommandsHandled()) << "without silent and confirm the chain stops there";
 }
 
 TEST_F(Safety, FailedStatusQueryBeforeTheReplaceIsInstallsOutcome) {
@@ -149,7 +149,7 @@ TEST_F(Safety, InstallChainNeverStartsAnEntryOfAnotherKind) {
     other.type = SERVICE_WIN32_OWN_PROCESS;
     other.state = SERVICE_STOPPED;
     EXPECT_EQ(0, Run());
-    EXPECT_EQ("3002", CommandsHandled());
+    EXPECT_EQ("IDC_INSTALL", CommandsHandled());
     EXPECT_FALSE(fake::Called("StartServiceA"));
     EXPECT_EQ(std::vector<std::string>{"Install 'mydrv': Driver (or service) already exists"}, BoxTexts());
     const fake::Service* kept = fake::FindService("mydrv");

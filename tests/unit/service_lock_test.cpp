@@ -72,6 +72,44 @@ TEST(ServiceLockName, NamesOneServiceAlikeWhateverTheCase) {
   }
 }
 
+// The fold at the ends of each range of letters, and next to them: two names share a lock
+// exactly when the platform's upper case makes them one.
+TEST(ServiceLockName, FoldsLettersAtTheEndsOfTheirRangesAndNothingBeside) {
+  struct {
+    const char* a;
+    const char* b;
+    bool oneLock;
+  } const cases[] = {
+      {"a", "A", true},
+      {"z", "Z", true},
+      {"A", "a", true},
+      {"Z", "z", true},
+      {"@", "`", false},                       // the units before A and before a
+      {"[", "{", false},                       // and after Z and after z
+      {"\xC3\xA0", "\xC3\x80", true},          // "à", "À": the first of Latin-1's letters
+      {"\xC3\xBE", "\xC3\x9E", true},          // "þ", "Þ": the last
+      {"\xC3\xB7", "\xC3\x97", false},         // "÷", "×": no letters, between them
+      {"\xC3\xBF", "\xC5\xB8", true},          // "ÿ", "Ÿ": its upper case lies outside Latin-1
+      {"\xC3\xBF", "\xC3\x9F", false},         // "ÿ", "ß": not 0x20 apart in that sense
+      {"\xC3\xA4", "a", false},                // "ä" is no "a"
+      {"\xC3\x84", "A", false},                // "Ä" is no "A"
+      {"\xEF\xBD\x81", "\xEF\xBC\xA1", true},  // fullwidth "ａ", "Ａ"
+      {"\xEF\xBD\x9A", "\xEF\xBC\xBA", true},  // fullwidth "ｚ", "Ｚ"
+      {"\xEF\xBD\x81", "a", false},            // fullwidth "ａ" is no "a"
+      {"\xD0\xB0", "\xD0\x90", true},          // Cyrillic "а", "А"
+      {"\xD1\x8F", "\xD0\xAF", true},          // Cyrillic "я", "Я"
+      {"\xD1\x91", "\xD0\x81", true},          // Cyrillic "ё", "Ё"
+      {"\xD0\xB0", "a", false},                // Cyrillic "а" is no Latin "a"
+      {"\xD0\x90", "A", false},                // Cyrillic "А" is no Latin "A"
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.a) + " and " + c.b);
+    EXPECT_EQ(c.oneLock, LockName(std::string("drv") + c.a) == LockName(std::string("drv") + c.b));
+    // A digest folds the same: a name past the whole form, ending in each.
+    EXPECT_EQ(c.oneLock, LockName(std::string(254, 'n') + c.a) == LockName(std::string(254, 'n') + c.b));
+  }
+}
+
 std::string Repeat(const std::string& piece, size_t n) {
   std::string text;
   for (size_t i = 0; i < n; ++i) text += piece;
@@ -131,6 +169,23 @@ TEST_F(ServiceLockTaken, TheLongestNamesAreTakenByThePlatform) {
     StartFresh();
     EXPECT_EQ(0u, TakeServiceLock(name.c_str()));
     EXPECT_NE("", fake::MutexOwnedHere());
+    ReleaseServiceLock();
+    EXPECT_EQ("", fake::MutexOwnedHere());
+    EXPECT_EQ(0, fake::OpenMutexHandleCount());
+  }
+}
+
+// A run holds one lock: a second take keeps the one it has and opens nothing more, and one
+// release lets it go.
+TEST_F(ServiceLockTaken, ASecondTakeInOneRunKeepsTheFirst) {
+  for (const char* second : {"mydrv", "other"}) {
+    SCOPED_TRACE(second);
+    StartFresh();
+    ASSERT_EQ(0u, TakeServiceLock("mydrv"));
+    EXPECT_EQ(0u, TakeServiceLock(second));
+    EXPECT_EQ(1, fake::OpenMutexHandleCount());
+    EXPECT_EQ(1, fake::mutexes[kLock].recursion);
+    EXPECT_EQ(0u, fake::mutexes.count("Global\\Tavrin.OTHER"));
     ReleaseServiceLock();
     EXPECT_EQ("", fake::MutexOwnedHere());
     EXPECT_EQ(0, fake::OpenMutexHandleCount());
@@ -229,7 +284,7 @@ TEST_F(ServiceLockRun, ALockNotHadFailsTheFirstStepAndEndsTheChain) {
     EXPECT_EQ(std::vector<std::string>{c.box}, BoxTexts());
     // Nothing was done to the driver, nor even looked at, and no step ran: the user's Close alone.
     EXPECT_FALSE(fake::Called("OpenServiceA") || fake::Called("CreateServiceA"));
-    EXPECT_EQ(c.end == 1 ? "2" : "", CommandsHandled());
+    EXPECT_EQ(c.end == 1 ? "IDCANCEL" : "", CommandsHandled());
     EXPECT_EQ(before.at("mydrv").state, fake::services.at("mydrv").state);
     EXPECT_EQ(c.outcome, RunOutcome) << "the run's outcome, stopped or ended";
     ExpectReleased();

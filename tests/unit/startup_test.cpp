@@ -27,9 +27,9 @@ TEST_F(Startup, InteractiveWithoutPathShowsAnEmptyDialogWithIcon) {
   EXPECT_TRUE(fake::Called("LoadIconA AppIcon"));
   EXPECT_EQ("", Text(IDC_PATH));
   EXPECT_EQ("", Text(IDC_STATUS));
-  EXPECT_TRUE(Checked(IDC_MANUAL));
-  EXPECT_FALSE(Checked(IDC_AUTOMATIC));
-  for (int id : {IDC_MANUAL, IDC_AUTOMATIC, IDC_START, IDC_STOP}) EXPECT_TRUE(Enabled(id)) << id;
+  EXPECT_TRUE(DefaultRadioChecked());
+  EXPECT_EQ("enabled", Radios());
+  EXPECT_TRUE(Enabled(IDC_START) && Enabled(IDC_STOP));
   // No path: the settings file and the connection, nothing else.
   EXPECT_TRUE(fake::Called("GetPrivateProfileStringA Recent filename C:\\Tools\\Tavrin.ini"));
   EXPECT_TRUE(fake::Called("OpenSCManagerA null null 0xf003f"));
@@ -63,11 +63,12 @@ TEST_F(Startup, InteractiveShowsTheDriversStateAndFixesTheChoiceOnceInstalled) {
     Run();
     EXPECT_EQ(kDriver, Text(IDC_PATH));
     EXPECT_EQ(c.status, Text(IDC_STATUS));
-    EXPECT_EQ(c.radiosEnabled, Enabled(IDC_MANUAL));
-    EXPECT_EQ(c.radiosEnabled, Enabled(IDC_AUTOMATIC));
-    EXPECT_TRUE(Checked(IDC_MANUAL)) << "whatever the real start type";
+    EXPECT_EQ(c.radiosEnabled ? "enabled" : "disabled", Radios());
+    EXPECT_TRUE(DefaultRadioChecked()) << "whatever the real start type";
     EXPECT_TRUE(Enabled(IDC_START) && Enabled(IDC_STOP));
-    EXPECT_LT(At("EnableWindow 3008"), At("EnableWindow 3009"));
+    for (size_t r = 1; r < std::size(controls::kRadios); ++r)
+      EXPECT_LT(At("EnableWindow " + controls::Name(controls::kRadios[r - 1].id)),
+                At("EnableWindow " + controls::Name(controls::kRadios[r].id)));
     EXPECT_TRUE(BoxTexts().empty());
   }
 }
@@ -96,9 +97,9 @@ TEST_F(Startup, UnattendedStaysHiddenWithoutIconOrState) {
     const char* posted;    // the chain's first command, or null
     const char* commands;  // every command the run handled
   } const cases[] = {
-      {"install", I | S, "3002", "3002 3003"},
-      {"uninstall", U | S, "3004", "3004 3005"},
-      {"install and uninstall: install only", I | U | S, "3002", "3002 3003"},
+      {"install", I | S, "IDC_INSTALL", "IDC_INSTALL IDC_START"},
+      {"uninstall", U | S, "IDC_STOP", "IDC_STOP IDC_REMOVE"},
+      {"install and uninstall: install only", I | U | S, "IDC_INSTALL", "IDC_INSTALL IDC_START"},
       {"silent alone", S, nullptr, ""},
       {"confirm alone", C, nullptr, ""},
   };
@@ -111,9 +112,9 @@ TEST_F(Startup, UnattendedStaysHiddenWithoutIconOrState) {
     EXPECT_FALSE(StartupCalled("ShowWindow"));
     EXPECT_FALSE(fake::Called("LoadIconA"));
     EXPECT_EQ(nullptr, fake::dialog.classIcon);
-    EXPECT_FALSE(StartupCalled("SetDlgItemTextA 3006"));
+    EXPECT_FALSE(StartupCalled("SetDlgItemTextA IDC_STATUS"));
     EXPECT_FALSE(StartupCalled("EnableWindow"));
-    EXPECT_TRUE(Checked(IDC_MANUAL));
+    EXPECT_TRUE(DefaultRadioChecked());
     EXPECT_TRUE(StartupCalled("QueryServiceConfigW mydrv")) << "queried all the same";
     EXPECT_EQ(kDriver, Text(IDC_PATH));
     EXPECT_EQ(c.commands, CommandsHandled());
@@ -174,7 +175,7 @@ TEST_F(Startup, MoveAloneIsInteractiveAndCopiesAfterShowingTheState) {
   EXPECT_EQ("new image", fake::files.contents[kDriversCopy]);
   EXPECT_TRUE(fake::Called(std::string("CopyFileA ") + kDriver + " -> " + kDriversCopy));
   EXPECT_FALSE(fake::Called("CopyFileA " + std::string(kDriver) + " -> " + kDriversCopy + " failIfExists"));
-  EXPECT_LT(At("SetDlgItemTextA 3006 Driver (or service) is not installed"), At("CopyFileA"));
+  EXPECT_LT(At("SetDlgItemTextA IDC_STATUS Driver (or service) is not installed"), At("CopyFileA"));
   // The box and every later command name the copy; the status line keeps the state from before.
   EXPECT_EQ(kDriversCopy, Text(IDC_PATH));
   EXPECT_STREQ(kDriversCopy, DriverPath);
@@ -213,7 +214,7 @@ TEST_F(Startup, MoveGoesOverTheInstalledImageOrNowhere) {
     } else {
       EXPECT_FALSE(fake::Called("CopyFileA"));
       EXPECT_EQ(c.driverPath, Text(IDC_PATH));
-      EXPECT_FALSE(fake::Called("SetDlgItemTextA 3006 Install")) << "no report";
+      EXPECT_FALSE(fake::Called("SetDlgItemTextA IDC_STATUS Install")) << "no report";
     }
     EXPECT_TRUE(BoxTexts().empty());
   }
@@ -405,7 +406,7 @@ TEST_F(Startup, FailedMoveEndsTheInstallChainAndIsReportedWithoutTheLock) {
 TEST_F(Startup, MovedFileIsTheOneTheInstallRegisters) {
   Given(I | M | S, kDriver);
   EXPECT_EQ(1, Run());
-  EXPECT_LT(At("CopyFileA"), At("WM_COMMAND 3002"));
+  EXPECT_LT(At("CopyFileA"), At("WM_COMMAND IDC_INSTALL"));
   const fake::Service* s = fake::FindService("mydrv");
   ASSERT_NE(nullptr, s);
   EXPECT_EQ(kDriversCopy, s->imagePath);

@@ -17,7 +17,8 @@ namespace fake {
 void Reset();
 
 // Every notable call, in order ("CopyFileA C:\\a.sys -> C:\\b.sys", "MessageBoxA ...",
-// "PostMessageA 3002", "WM_COMMAND 3002", ...), so a test can check the order of effects.
+// "PostMessageA IDC_INSTALL", "WM_COMMAND IDC_INSTALL", ...), so a test can check the order of
+// effects. Controls go by their names (tests/shared/dialog_controls.h).
 extern std::vector<std::string> calls;
 bool Called(const std::string& prefix);  // any call that starts with prefix
 // Index of the first call starting with prefix, or -1.
@@ -181,7 +182,7 @@ void TypePath(const std::string& text);  // sets the path box's text
 void Click(int id);                      // sends WM_COMMAND id (a click, synchronously)
 void PressEnter();                       // WM_COMMAND IDOK
 void PressEscape();                      // WM_COMMAND IDCANCEL
-void SelectRadio(int id);                // checks id, clears the other radio, then sends WM_COMMAND id
+void SelectRadio(int id);                // checks id, clears the other radios, then sends WM_COMMAND id
 
 // When set, DialogBoxParamA records its arguments and returns this value at once, without
 // running the procedure.

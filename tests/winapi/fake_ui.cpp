@@ -3,6 +3,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "../shared/dialog_controls.h"
 #include "fake.h"
 #include "fake_record.h"
 #include "resource.h"
@@ -27,7 +28,10 @@ int HandlingNow() { return g_handling.empty() ? kNoMessage : g_handling.back(); 
 
 static HWND ControlWindow(int id) { return reinterpret_cast<HWND>(static_cast<intptr_t>(0x20000 + id)); }
 
-// The controls of IDD_DRIVER as the template creates them: all enabled, none checked.
+using controls::Name;
+
+// The controls of IDD_DRIVER as the template creates them, the startup radios among them: all
+// enabled, none checked.
 static void CreateControls() {
   struct {
     int id;
@@ -40,8 +44,6 @@ static void CreateControls() {
       {IDC_START, "Start"},
       {IDC_STOP, "Stop"},
       {IDC_REMOVE, "Remove"},
-      {IDC_MANUAL, "Manual startup"},
-      {IDC_AUTOMATIC, "Automatic startup"},
       {IDC_STATUS, ""},
       {IDCANCEL, "Close"},
   };
@@ -51,6 +53,12 @@ static void CreateControls() {
     control.text = c.text;
     control.hwnd = ControlWindow(c.id);
     dialog.controls[c.id] = control;
+  }
+  for (const controls::StartupRadio& r : controls::kRadios) {
+    Control control;
+    control.text = r.label;
+    control.hwnd = ControlWindow(r.id);
+    dialog.controls[r.id] = control;
   }
 }
 
@@ -75,7 +83,7 @@ static Control* FindControl(HWND dialogWindow, int id) {
 }
 
 static INT_PTR Deliver(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_COMMAND) calls.push_back("WM_COMMAND " + std::to_string(LOWORD(wParam)));
+  if (message == WM_COMMAND) calls.push_back("WM_COMMAND " + Name(LOWORD(wParam)));
   g_handling.push_back(message == WM_COMMAND ? LOWORD(wParam) : message == WM_INITDIALOG ? kInitDialog : kNoMessage);
   INT_PTR result = dialog.proc(kDialogWindow, message, wParam, lParam);
   g_handling.pop_back();
@@ -87,7 +95,7 @@ static INT_PTR Deliver(UINT message, WPARAM wParam, LPARAM lParam) {
 static void SendCommandFrom(int id) {
   Control* c = FindControl(kDialogWindow, id);
   if (c && !c->enabled) {
-    calls.push_back("click ignored " + std::to_string(id));
+    calls.push_back("click ignored " + Name(id));
     return;
   }
   Deliver(WM_COMMAND, static_cast<WPARAM>(static_cast<WORD>(id)), reinterpret_cast<LPARAM>(ControlWindow(id)));
@@ -105,7 +113,7 @@ static void Pump() {
 void TypePath(const std::string& text) { dialog.controls[IDC_PATH].text = text; }
 
 void Click(int id) {
-  if (id == IDC_MANUAL || id == IDC_AUTOMATIC) {
+  if (controls::Radio(id)) {
     SelectRadio(id);
     return;
   }
@@ -118,11 +126,10 @@ void PressEscape() { Deliver(WM_COMMAND, IDCANCEL, 0); }
 void SelectRadio(int id) {
   Control* c = FindControl(kDialogWindow, id);
   if (c && !c->enabled) {
-    calls.push_back("click ignored " + std::to_string(id));
+    calls.push_back("click ignored " + Name(id));
     return;
   }
-  dialog.controls[IDC_MANUAL].checked = id == IDC_MANUAL;
-  dialog.controls[IDC_AUTOMATIC].checked = id == IDC_AUTOMATIC;
+  for (const controls::StartupRadio& r : controls::kRadios) dialog.controls[r.id].checked = r.id == id;
   SendCommandFrom(id);
 }
 
@@ -214,8 +221,7 @@ UINT WINAPI GetDlgItemTextW(HWND window, int id, LPWSTR buffer, int size) {
 // The control keeps the platform's text: an 8-bit one as the code page reads it.
 BOOL WINAPI SetDlgItemTextA(HWND window, int id, LPCSTR text) {
   DWORD code;
-  if (Failing("SetDlgItemTextA", "SetDlgItemTextA " + std::to_string(id) + " " + text, &code))
-    return Failed<BOOL>(code, FALSE);
+  if (Failing("SetDlgItemTextA", "SetDlgItemTextA " + Name(id) + " " + text, &code)) return Failed<BOOL>(code, FALSE);
   Control* c = FindControl(window, id);
   if (!c) {
     SetLastError(1400);  // ERROR_INVALID_WINDOW_HANDLE, as the platform says for a missing control
@@ -228,8 +234,7 @@ BOOL WINAPI SetDlgItemTextA(HWND window, int id, LPCSTR text) {
 BOOL WINAPI SetDlgItemTextW(HWND window, int id, LPCWSTR text) {
   DWORD code;
   std::string utf8 = Utf8(text);
-  if (Failing("SetDlgItemTextW", "SetDlgItemTextW " + std::to_string(id) + " " + utf8, &code))
-    return Failed<BOOL>(code, FALSE);
+  if (Failing("SetDlgItemTextW", "SetDlgItemTextW " + Name(id) + " " + utf8, &code)) return Failed<BOOL>(code, FALSE);
   Control* c = FindControl(window, id);
   if (!c) {
     SetLastError(1400);
@@ -249,7 +254,7 @@ HWND WINAPI GetDlgItem(HWND window, int id) {
 BOOL WINAPI EnableWindow(HWND window, BOOL enable) {
   for (auto& entry : dialog.controls) {
     if (entry.second.hwnd == window) {
-      Observed("EnableWindow", "EnableWindow " + std::to_string(entry.first) + " " + std::to_string(enable ? 1 : 0));
+      Observed("EnableWindow", "EnableWindow " + Name(entry.first) + " " + std::to_string(enable ? 1 : 0));
       bool wasDisabled = !entry.second.enabled;
       entry.second.enabled = enable != FALSE;
       return wasDisabled;
@@ -274,9 +279,7 @@ BOOL WINAPI ShowWindow(HWND window, int show) {
 
 BOOL WINAPI CheckRadioButton(HWND window, int first, int last, int check) {
   DWORD code;
-  if (Failing("CheckRadioButton",
-              "CheckRadioButton " + std::to_string(first) + " " + std::to_string(last) + " " + std::to_string(check),
-              &code))
+  if (Failing("CheckRadioButton", "CheckRadioButton " + Name(first) + " " + Name(last) + " " + Name(check), &code))
     return Failed<BOOL>(code, FALSE);
   if (window != kDialogWindow) return FALSE;
   for (int id = first; id <= last; ++id) {
@@ -295,7 +298,7 @@ UINT WINAPI IsDlgButtonChecked(HWND window, int id) {
 BOOL WINAPI PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   DWORD code;
   if (Failing("PostMessageA",
-              message == WM_COMMAND ? "PostMessageA " + std::to_string(LOWORD(wParam))
+              message == WM_COMMAND ? "PostMessageA " + Name(LOWORD(wParam))
                                     : "PostMessageA message " + std::to_string(message),
               &code))
     return Failed<BOOL>(code, FALSE);

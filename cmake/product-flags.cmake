@@ -52,9 +52,11 @@ target_link_options(tavrin_flags INTERFACE -Wl,-T,${TAVRIN_LINKER_SCRIPT})
 add_library(tavrin_runtime OBJECT ${TAVRIN_RUNTIME_SOURCES})
 target_link_libraries(tavrin_runtime PRIVATE tavrin_flags)
 # Or the compiler would turn their loops into calls of themselves (clang does not under -fno-builtin;
-# gcc needs its own switch too).
+# gcc needs its own switch too). On x64 the assembler pads each code section to 16 bytes; the
+# functions share one section there instead. x86 pads to 4 and drops the two that it never calls.
 set_property(SOURCE ${TAVRIN_LIBC_SOURCE} APPEND PROPERTY
-  COMPILE_OPTIONS -fno-builtin $<$<CXX_COMPILER_ID:GNU>:-fno-tree-loop-distribute-patterns>)
+  COMPILE_OPTIONS -fno-builtin $<$<CXX_COMPILER_ID:GNU>:-fno-tree-loop-distribute-patterns>
+    $<$<STREQUAL:${TAVRIN_ARCH},x64>:-fno-function-sections>)
 # Ordinary objects, outside the link-time unit: the code generator emits calls of memcpy and
 # memset of its own after that unit has decided what to keep, and the entry is what keeps
 # WinMain, and with it everything else, alive.

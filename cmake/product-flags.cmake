@@ -27,6 +27,9 @@ if(TAVRIN_ARCH STREQUAL x86)
   # The platform promises x86 code a stack aligned to 4 bytes, and nothing here needs more: gcc's
   # 16 costs an adjustment around calls.
   target_compile_options(tavrin_flags INTERFACE $<$<CXX_COMPILER_ID:GNU>:-mpreferred-stack-boundary=2>)
+  # mingw's gcc keeps a frame pointer on x86, where x64 already omits it: nothing here walks the
+  # stack by it, and the frame's saves and its addressing cost 368 bytes of code.
+  target_compile_options(tavrin_flags INTERFACE $<$<CXX_COMPILER_ID:GNU>:-fomit-frame-pointer>)
 else()
   target_compile_options(tavrin_flags INTERFACE $<$<COMPILE_LANGUAGE:CXX>:-mcmodel=small>)
 endif()

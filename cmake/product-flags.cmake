@@ -27,6 +27,9 @@ if(TAVRIN_ARCH STREQUAL x86)
   # The platform promises x86 code a stack aligned to 4 bytes, and nothing here needs more: gcc's
   # 16 costs an adjustment around calls.
   target_compile_options(tavrin_flags INTERFACE $<$<CXX_COMPILER_ID:GNU>:-mpreferred-stack-boundary=2>)
+  # mingw's gcc keeps a frame pointer on x86, where x64 already omits it: nothing here walks the
+  # stack by it, and the frame's saves and its addressing cost 368 bytes of code.
+  target_compile_options(tavrin_flags INTERFACE $<$<CXX_COMPILER_ID:GNU>:-fomit-frame-pointer>)
 else()
   target_compile_options(tavrin_flags INTERFACE $<$<COMPILE_LANGUAGE:CXX>:-mcmodel=small>)
 endif()
@@ -52,9 +55,11 @@ target_link_options(tavrin_flags INTERFACE -Wl,-T,${TAVRIN_LINKER_SCRIPT})
 add_library(tavrin_runtime OBJECT ${TAVRIN_RUNTIME_SOURCES})
 target_link_libraries(tavrin_runtime PRIVATE tavrin_flags)
 # Or the compiler would turn their loops into calls of themselves (clang does not under -fno-builtin;
-# gcc needs its own switch too).
+# gcc needs its own switch too). On x64 the assembler pads each code section to 16 bytes; the
+# functions share one section there instead. x86 pads to 4 and drops the two that it never calls.
 set_property(SOURCE ${TAVRIN_LIBC_SOURCE} APPEND PROPERTY
-  COMPILE_OPTIONS -fno-builtin $<$<CXX_COMPILER_ID:GNU>:-fno-tree-loop-distribute-patterns>)
+  COMPILE_OPTIONS -fno-builtin $<$<CXX_COMPILER_ID:GNU>:-fno-tree-loop-distribute-patterns>
+    $<$<STREQUAL:${TAVRIN_ARCH},x64>:-fno-function-sections>)
 # Ordinary objects, outside the link-time unit: the code generator emits calls of memcpy and
 # memset of its own after that unit has decided what to keep, and the entry is what keeps
 # WinMain, and with it everything else, alive.

@@ -5,12 +5,12 @@
 #include "base/user_texts.h"
 
 void DebugLine(const char* text, const char* more) {
-  char line[DEBUG_LINE_BUFFER];
-  size_t length = 0;
-  line[0] = 0;
-  AppendCut(line, sizeof line, length, kDebugLinePrefix);
-  AppendCut(line, sizeof line, length, text);
-  AppendCut(line, sizeof line, length, more);
+  // wsprintfA writes at most 1024 characters, and none may say whether a cut one ends in a
+  // terminator: the line ends at the buffer's last character whatever it wrote.
+  static_assert(DEBUG_LINE_BUFFER == 1024, "wsprintfA's own limit");
+  char line[DEBUG_LINE_BUFFER + 1];
+  wsprintfA(line, TAVRIN_DEBUG_LINE_PREFIX "%s%s", text, more);
+  line[DEBUG_LINE_BUFFER - 1] = 0;
   OutputDebugStringA(line);
 }
 

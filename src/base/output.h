@@ -8,7 +8,8 @@
 // A debugger line: "Tavrin: " and the longest text of the run, a whole report, a stored line, a
 // confirmation or the usage text, with room to spare; whatever passes it is cut, since the line is
 // only read.
-constexpr char kDebugLinePrefix[] = "Tavrin: ";
+#define TAVRIN_DEBUG_LINE_PREFIX "Tavrin: "  // a literal too, for the line's format
+constexpr char kDebugLinePrefix[] = TAVRIN_DEBUG_LINE_PREFIX;
 enum { DEBUG_LINE_PREFIX = sizeof kDebugLinePrefix - 1, DEBUG_LINE_BUFFER = 1024 };
 
 // Writes "Tavrin: ", text and more to the debugger output, in one call.

@@ -54,13 +54,18 @@ __attribute__((always_inline)) inline bool AlreadyInPlace(const char* from, cons
 
 // A 32-bit process on 64-bit Windows sees system32 redirected to SysWOW64, while the system
 // loads drivers from the real system32; redirection is off for the look and the copy alone.
-// Where there is no redirection the switch fails, and then there is nothing to turn back on.
+// Where there is no redirection the switch fails, and then there is nothing to turn back on. A
+// 64-bit process is never redirected: its build has no switch at all.
 ResultCode CopyIntoPlace(const char* from, const char* to) {
+#ifndef _WIN64
   PVOID redirection = NULL;
   BOOL redirectionOff = Wow64DisableWow64FsRedirection(&redirection);
+#endif
   // The error is read before the revert can overwrite it.
   ResultCode code = AlreadyInPlace(from, to) || CopyFileA(from, to, FALSE) ? 0 : GetLastError();
+#ifndef _WIN64
   if (redirectionOff) Wow64RevertWow64FsRedirection(redirection);
+#endif
   return code;
 }
 

@@ -32,6 +32,10 @@ if(TAVRIN_ARCH STREQUAL x86)
   target_compile_options(tavrin_flags INTERFACE $<$<CXX_COMPILER_ID:GNU>:-fomit-frame-pointer>)
 else()
   target_compile_options(tavrin_flags INTERFACE $<$<COMPILE_LANGUAGE:CXX>:-mcmodel=small>)
+  # On x64 a call in tail position made a jump, and a loop's invariants hoisted into registers,
+  # each cost more bytes than they save here.
+  target_compile_options(tavrin_flags INTERFACE
+    $<$<CXX_COMPILER_ID:GNU>:-fno-optimize-sibling-calls -fno-move-loop-invariants>)
 endif()
 # gcc optimises the program as one unit at link time: functions called from one place are
 # inlined across files and code that no caller reaches is dropped, which -Oz alone cannot see.

@@ -18,26 +18,10 @@ namespace {
 // own service name in place of "mydrv", so that its entries never meet another case's.
 const char kExamples[] = "C:\\examples\\";
 
+// A file the case needs, whole: one that is missing ends the case.
 std::string ReadWholeFile(const std::string& path) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  DWORD error = GetLastError();
-  REQUIRE(file != INVALID_HANDLE_VALUE, "cannot open %s (error %lu)", path.c_str(), error);
-  std::string text;
-  char buffer[4096];
-  DWORD got = 0;
-  while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got) text.append(buffer, got);
-  CloseHandle(file);
-  return text;
-}
-
-void WriteWholeFile(const std::string& path, const std::string& text) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  DWORD error = GetLastError();
-  REQUIRE(file != INVALID_HANDLE_VALUE, "cannot create %s (error %lu)", path.c_str(), error);
-  DWORD written = 0;
-  BOOL ok = WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-  CloseHandle(file);
-  REQUIRE(ok && written == text.size(), "cannot write %s", path.c_str());
+  REQUIRE(FileExists(path), "cannot open %s", path.c_str());
+  return ReadFileBytes(path);
 }
 
 std::string WithName(std::string text, const std::string& name) {
@@ -82,7 +66,7 @@ void PutSample(const Folder& folder, const char* sample) {
 Folder MakeFolder(const std::string& name, const char* sample, const char* dirName = nullptr) {
   Folder folder{PrepareCopy("Tavrin.exe", "Tavrin.ini", dirName).dir, name};
   for (const char* script : {"deploy.cmd", "undeploy.cmd"})
-    WriteWholeFile(folder.dir + "\\" + script, WithName(ReadWholeFile(std::string(kExamples) + script), name));
+    WriteFileBytes(folder.dir + "\\" + script, WithName(ReadWholeFile(std::string(kExamples) + script), name));
   if (sample) PutSample(folder, sample);
   std::string copy = InstalledCopy(name);
   DeleteFileA(copy.c_str());
@@ -322,7 +306,7 @@ E2E_CASE("scripts/startup/deploys_once") {
   std::string share = "\\\\server\\deploy\\" + folder.name;
   size_t at = script.find(share);
   REQUIRE(at != std::string::npos, "startup.cmd names no %s", share.c_str());
-  WriteWholeFile(folder.dir + "\\startup.cmd", script.replace(at, share.size(), folder.dir));
+  WriteFileBytes(folder.dir + "\\startup.cmd", script.replace(at, share.size(), folder.dir));
 
   EXPECT_EQ(RunScript(folder, "startup.cmd"), 0, "the first start's exit code");
   ExpectAfter(folder, After::Running);

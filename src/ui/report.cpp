@@ -34,23 +34,37 @@ static_assert(15 + 2 + PATH_BUFFER - 1 + 3 + REPORT_BUFFER - 1 + 11 < REPORT_WHO
 // Appends as much of piece as fits before the buffer's last character; the cut falls on the end first.
 void Append(char* text, size_t size, size_t& length, const char* piece) { AppendCut(text, size, length, piece); }
 
-// Hands the lookup the room behind the text so far, and takes its word for what it placed.
-bool AppendCatalogueText(char* text, size_t size, size_t& length, UINT id, CatalogueLookup lookup) {
-  int placed = lookup(id, text + length, static_cast<int>(size - length));
-  if (placed <= 0) {
-    text[length] = 0;  // a lookup that found nothing may have left its room untouched
-    return false;
-  }
-  length += static_cast<size_t>(placed);
-  return true;
-}
+// The catalogue (res/messages.def) as two runs in its order: the codes, and the texts behind
+// each other, the n-th after n terminators. No pointer per text, so no relocation per text.
+#define MESSAGE(id, text) static_assert((id) <= 0xFFFF, "catalogue codes are WORDs");
+#include "messages.def"
+#undef MESSAGE
 
-int LoadCatalogueText(UINT id, char* buffer, int room) { return LoadStringA(AppInstance, id, buffer, room); }
+const WORD kCatalogueCodes[] = {
+#define MESSAGE(id, text) id,
+#include "messages.def"
+#undef MESSAGE
+};
+
+const char kCatalogueTexts[] =
+#define MESSAGE(id, text) text "\0"
+#include "messages.def"
+#undef MESSAGE
+    ;
 
 }  // namespace
 
-void ComposeReport(WORD command, ResultCode code, const char* name, bool dialogVisible, CatalogueLookup lookup,
-                   char* text, size_t size) {
+const char* CatalogueText(ResultCode code) {
+  const char* text = kCatalogueTexts;
+  for (WORD entry : kCatalogueCodes) {
+    if (entry == code) return text;
+    while (*text++) {
+    }
+  }
+  return nullptr;
+}
+
+void ComposeReport(WORD command, ResultCode code, const char* name, bool dialogVisible, char* text, size_t size) {
   size_t length = 0;
   text[0] = 0;
   Append(text, size, length, PrefixOf(command));
@@ -66,11 +80,14 @@ void ComposeReport(WORD command, ResultCode code, const char* name, bool dialogV
     Append(text, size, length, refusal);
     return;
   }
-  if (AppendCatalogueText(text, size, length, code, lookup)) return;
+  if (const char* message = CatalogueText(code)) {
+    Append(text, size, length, message);
+    return;
+  }
 
   char formatted[16];  // " (ffffffff)" at most
   wsprintfA(formatted, " (%lx)", code);
-  AppendCatalogueText(text, size, length, MSG_UNEXPECTED, lookup);
+  Append(text, size, length, CatalogueText(MSG_UNEXPECTED));
   Append(text, size, length, formatted);
 }
 
@@ -81,7 +98,7 @@ void ReportResult(HWND dialog, WORD command, ResultCode code, const char* name) 
   // Composed whole for the debugger line, which has the room; the status line and the box then
   // hold its first 127 characters.
   char text[REPORT_WHOLE_BUFFER];
-  ComposeReport(command, code, name, visible, LoadCatalogueText, text);
+  ComposeReport(command, code, name, visible, text);
   DebugLine(text);
   text[REPORT_BUFFER - 1] = 0;
   if (visible) {

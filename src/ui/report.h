@@ -9,19 +9,16 @@
 // A composed report: at most 127 characters and the terminator.
 enum { REPORT_BUFFER = 128 };
 
-// The text of catalogue entry id, cut to room characters including the terminator. Answers the
-// number of characters placed, 0 when id has no text.
-typedef int (*CatalogueLookup)(UINT id, char* buffer, int room);
+// The message catalogue's text for code, or null when the code has none.
+const char* CatalogueText(ResultCode code);
 
 // Composes the report line into text: the command's word (none for REPORT_STATUS), the name in
 // apostrophes when the dialog is hidden, then the message, or the fallback message and the code
 // in hexadecimal for a code without text of its own. Whatever passes size - 1 characters is cut.
-void ComposeReport(WORD command, ResultCode code, const char* name, bool dialogVisible, CatalogueLookup lookup,
-                   char* text, size_t size);
+void ComposeReport(WORD command, ResultCode code, const char* name, bool dialogVisible, char* text, size_t size);
 template <size_t N>
-void ComposeReport(WORD command, ResultCode code, const char* name, bool dialogVisible, CatalogueLookup lookup,
-                   char (&text)[N]) {
-  ComposeReport(command, code, name, dialogVisible, lookup, text, N);
+void ComposeReport(WORD command, ResultCode code, const char* name, bool dialogVisible, char (&text)[N]) {
+  ComposeReport(command, code, name, dialogVisible, text, N);
 }
 
 // Shows the report in the status line while the dialog is visible, else a failure in an error box,

@@ -1,8 +1,7 @@
 // The report composition for any command, code, name and visibility. Input: two bytes of
 // command, four of code, a byte of choices (bit 0: the dialog is visible; bit 1: the code is a
 // catalogue entry's; bit 2: the command is one of the dialog's), then the name. The text must be
-// the whole report, or its first 127 characters, terminated inside the 128-byte buffer; the
-// lookup must be handed exactly the room left in it.
+// the whole report, or its first 127 characters, terminated inside the 128-byte buffer.
 #include <string>
 #include <vector>
 
@@ -49,29 +48,10 @@ std::string WholeReport(WORD command, DWORD code, const std::string& name, bool 
   return text + fake::CatalogueText(MSG_UNEXPECTED) + hex;
 }
 
-char* ReportEnd;  // one past the buffer being composed
-
-// As the platform's string loader: at most room - 1 characters, always terminated; the room must
-// reach exactly to the buffer's end.
-int Lookup(UINT id, char* buffer, int room) {
-  FUZZ_CHECK(room > 0 && buffer + room == ReportEnd);
-  const char* text = fake::CatalogueText(id);
-  if (!text) {
-    buffer[0] = 0;
-    return 0;
-  }
-  size_t n = strlen(text);
-  if (n > static_cast<size_t>(room - 1)) n = room - 1;
-  memcpy(buffer, text, n);
-  buffer[n] = 0;
-  return static_cast<int>(n);
-}
-
 std::string Compose(WORD command, DWORD code, const fuzz::Text& name, bool visible) {
   fake::Reset();  // the stand-in records each wsprintfA; millions of runs would fill the memory
   fuzz::Buffer text(REPORT_BUFFER);
-  ReportEnd = text.get() + text.size();
-  ComposeReport(command, code, name.get(), visible, Lookup, text.Array<REPORT_BUFFER>());
+  ComposeReport(command, code, name.get(), visible, text.Array<REPORT_BUFFER>());
   return text.Text();
 }
 

@@ -1,16 +1,17 @@
 #!/usr/bin/python3
 """Every #include "..." in src/ points down the layers: base <- service <- ui <- app.
 
-A file may include its own layer and those below it, and the resource identifiers; anything
-else fails, with the file, the line and the include. Run from the tree's top, or give it the
-src directory."""
+A file may include its own layer and those below it, the resource identifiers and the message
+catalogue; anything else fails, with the file, the line and the include. Run from the tree's
+top, or give it the src directory."""
 import pathlib
 import re
 import sys
 
 ORDER = ["base", "service", "ui", "app"]
-# The one header outside the layers that a file may include: the resource identifiers.
-SHARED = {"resource.h"}
+# The files outside the layers that a file may include, both in res/: the resource identifiers
+# and the message catalogue.
+SHARED = {"resource.h", "messages.def"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 
 

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Checks the shipped executables' resources and PE headers, field by field, against the tables
 of what Tavrin.exe must carry: the resource directory, the dialog template, the icon, the
-version block, the manifest, the string table, the subsystem, the machine and the imports.
+version block, the manifest, the message catalogue, the subsystem, the machine and the imports.
 
 usage: check_resources.py [--x86 EXE] [--x64 EXE] [--epoch SECONDS]
 
@@ -24,7 +24,7 @@ import pefile
 
 ROOT = Path(__file__).resolve().parents[2]
 
-RT_ICON, RT_DIALOG, RT_STRING, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 5, 6, 14, 16, 24
+RT_ICON, RT_DIALOG, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 5, 14, 16, 24
 
 # The message catalogue, letter for letter, with each text's length as tabled. Held here and not
 # read from messages.def, so that a typo there fails this check.
@@ -61,8 +61,6 @@ CATALOGUE = [
     (2003, "Another program holds an object of the lock's name", 50),
     (9999, "An unexpected error occured", 27),
 ]
-# Identifiers that must have no text: neighbours of entries and gaps between them.
-NO_TEXT = [1, 2, 4, 122, 1050, 1063, 1064, 1074, 1076, 1999, 2004, 9998]
 
 BUTTON, EDIT, STATIC = 0x0080, 0x0081, 0x0082
 WS_EX_STATICEDGE, WS_EX_CLIENTEDGE = 0x00020000, 0x00000200
@@ -195,9 +193,8 @@ def entry_key(entry):
 
 
 def check_directory(c, arch, tree):
-    blocks = sorted({ident // 16 + 1 for ident, _, _ in CATALOGUE})
     expected = {RT_DIALOG: ["IDD_DRIVER"], RT_GROUP_ICON: ["APPICON"], RT_ICON: [1],
-                RT_STRING: blocks, RT_VERSION: [1], RT_MANIFEST: [1]}
+                RT_VERSION: [1], RT_MANIFEST: [1]}
     c.equal(f"{arch}: resource types", sorted(tree), sorted(expected))
     for kind, names in expected.items():
         c.equal(f"{arch}: names of resource type {kind}", sorted(tree.get(kind, {}), key=str),
@@ -401,28 +398,21 @@ def check_manifest(c, arch, data):
         c.equal(f"{arch}: manifest activeCodePage", (code_page.text, code_page.attrib), ("UTF-8", {}))
 
 
-def check_strings(c, arch, tree):
-    found = {}
-    for block, languages in tree.get(RT_STRING, {}).items():
-        if not isinstance(block, int):
-            c.check(f"{arch}: string block {block!r} has a numeric id", False)
-            continue
-        r = Reader(languages[0][1])
-        try:
-            for index in range(16):
-                length = r.take("H")
-                if length:
-                    found[(block - 1) * 16 + index] = r.data[r.pos:r.pos + 2 * length].decode("utf-16-le")
-                    r.pos += 2 * length
-        except (struct.error, UnicodeDecodeError) as error:
-            c.check(f"{arch}: string block {block} decodes", False, str(error))
-    for ident, text, _ in CATALOGUE:
-        c.equal(f"{arch}: string {ident}", found.get(ident), text)
-    expected = {ident for ident, _, _ in CATALOGUE}
-    extra = sorted(set(found) - expected)
-    c.check(f"{arch}: no strings beyond the catalogue", not extra, f"ids {extra}")
-    for ident in NO_TEXT:
-        c.check(f"{arch}: no string {ident}", ident not in found, repr(found.get(ident)))
+def check_catalogue(c, arch, pe):
+    """The catalogue is the program's data: its codes as 16-bit numbers and its texts behind each
+    other, terminated, both in the table's order, each once in the image."""
+    image = pe.get_memory_mapped_image()
+    codes = struct.pack(f"<{len(CATALOGUE)}H", *(ident for ident, _, _ in CATALOGUE))
+    c.equal(f"{arch}: catalogue codes in the image", image.count(codes), 1)
+    texts = b"".join(text.encode("ascii") + b"\0" for _, text, _ in CATALOGUE)
+    if c.equal(f"{arch}: catalogue texts in the image", image.count(texts), 1):
+        return
+    # Name the texts that differ: read the run from where its first text stands.
+    start = image.find(texts.split(b"\0")[0] + b"\0")
+    found = image[start:].split(b"\0") if start >= 0 else []
+    for index, (ident, text, _) in enumerate(CATALOGUE):
+        got = found[index].decode("ascii", "replace") if index < len(found) else None
+        c.equal(f"{arch}: catalogue text {ident}", got, text)
 
 
 def check_headers(c, arch, pe):
@@ -491,7 +481,7 @@ def check_executable(c, arch, path, epoch):
     check_icon(c, arch, tree)
     check_version(c, arch, only(tree, RT_VERSION, 1), path, epoch)
     check_manifest(c, arch, only(tree, RT_MANIFEST, 1))
-    check_strings(c, arch, tree)
+    check_catalogue(c, arch, pe)
     check_stamp_tool(c, arch, path)
 
 

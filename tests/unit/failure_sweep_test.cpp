@@ -420,7 +420,6 @@ const Exception kExceptions[] = {
      "and refuse an empty box (123)", NotAfterTheCopy, kFollowsReports, kAnyEffect},
     {"SetDlgItemTextW", "the file dialog's choice does not reach the path box: every command reads the box, and "
      "acts on what it shows", nullptr, kFollowsReports, kAnyEffect},
-    {"LoadStringA", "the reporter's own lookup: a text it cannot load gives the fallback and the code in hexadecimal"},
     {"MessageBoxA", "the reporter's and the confirmation's own output; boxes are not looked at"},
     {"PostMessageA", "a lost post stops the chain there and leaves the dialog to the user, whose Close ends with 1; "
      "where nobody can see it, the run ends with 0", nullptr, kInteractiveEnd, ENTRIES | END | RUNONCE},

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <functional>
 #include <string>
-#include <vector>
 
 #include "base/globals.h"
 #include "fake.h"
@@ -14,25 +13,10 @@
 
 namespace {
 
-std::vector<int> g_rooms;  // the room handed to each lookup, in order
-
-// The catalogue as LoadStringA answers it: cut to the room, always terminated.
-int Lookup(UINT id, char* buffer, int room) {
-  g_rooms.push_back(room);
-  const char* text = fake::CatalogueText(id);
-  if (!text) return 0;
-  int n = static_cast<int>(strlen(text));
-  if (n > room - 1) n = room - 1;
-  memcpy(buffer, text, n);
-  buffer[n] = 0;
-  return n;
-}
-
 std::string Compose(WORD command, DWORD code, const char* name, bool visible) {
   char text[REPORT_BUFFER + 16];
   memset(text, '#', sizeof text);
-  g_rooms.clear();
-  ComposeReport(command, code, name, visible, Lookup, *reinterpret_cast<char(*)[REPORT_BUFFER]>(text));
+  ComposeReport(command, code, name, visible, *reinterpret_cast<char(*)[REPORT_BUFFER]>(text));
   // Nothing may stand beyond the 128-character buffer.
   for (size_t i = REPORT_BUFFER; i < sizeof text; ++i) EXPECT_EQ('#', text[i]) << "written past the buffer";
   return text;
@@ -41,6 +25,7 @@ std::string Compose(WORD command, DWORD code, const char* name, bool visible) {
 const std::string kName200(200, 'n');
 const std::string kName89(89, 'm');
 const std::string kName118(118, 'k');
+const std::string kName110(110, 'r');
 
 struct ComposeCase {
   const char* what;
@@ -75,6 +60,8 @@ TEST(ComposeReport, BuildsEveryFormOfTheLine) {
       {"name fills the text exactly", IDC_INSTALL, 5, kName118.c_str(), false, "Install '" + kName118},
       {"the formatted code is lost first", IDC_STOP, 122, kName89.c_str(), false,
        "Stop '" + kName89 + "': An unexpected error occured ("},
+      // "Remove '" + 110 + "': " leaves six characters of the message.
+      {"message cut at the limit", IDC_REMOVE, 1060, kName110.c_str(), false, "Remove '" + kName110 + "': Driver"},
   };
   for (const ComposeCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -84,18 +71,18 @@ TEST(ComposeReport, BuildsEveryFormOfTheLine) {
   }
 }
 
-TEST(ComposeReport, LookupsGetTheRoomBehindTheTextSoFar) {
-  // "Install 'mydrv': " is 17 characters: both the code and the fallback get 128 - 17.
-  EXPECT_EQ("Install 'mydrv': An unexpected error occured (7a)", Compose(IDC_INSTALL, 122, "mydrv", false));
-  EXPECT_EQ((std::vector<int>{111, 111}), g_rooms);
-
-  Compose(REPORT_STATUS, 2001, "mydrv", true);
-  EXPECT_EQ((std::vector<int>{128}), g_rooms);
-
-  // A message cut by its room: "Remove '" + 110 + "': " leaves 128 - 121 = 7: six characters and the terminator.
-  std::string name(110, 'r');
-  EXPECT_EQ("Remove '" + name + "': Driver", Compose(IDC_REMOVE, 1060, name.c_str(), false));
-  EXPECT_EQ((std::vector<int>{7}), g_rooms);
+TEST(Catalogue, HasExactlyTheListedTexts) {
+  for (const fake::CatalogueEntry& e : fake::Catalogue()) {
+    SCOPED_TRACE(e.id);
+    const char* text = CatalogueText(e.id);
+    ASSERT_NE(nullptr, text);
+    EXPECT_STREQ(e.text, text);
+  }
+  // Codes beside the entries, past the last, and an entry's code in the upper 16 bits that a
+  // table of 16-bit codes could mistake for it.
+  const ResultCode none[] = {1,    2,    4,    122,  1050,  1063,    1064,        1074,           1076,
+                             1999, 2004, 3010, 9998, 10000, 0x10000, 0x10000 + 5, 0x10000 + 9999, 0xFFFFFFFF};
+  for (ResultCode code : none) EXPECT_EQ(nullptr, CatalogueText(code)) << code;
 }
 
 // ---- Presentation, inside a running dialog ----

@@ -130,8 +130,8 @@ extern Files files;
 // Files open through CreateFileA; CloseHandle closes them, recorded as "CloseHandle <path>".
 int OpenFileHandleCount();
 
-// ---- Message catalogue for LoadStringA, from res/messages.def (fake_system.cpp) ----
-// LoadStringA on the fake instance answers these texts, cut to the room given.
+// ---- The message catalogue, from res/messages.def (fake_system.cpp): the oracle of the
+// product's own table ----
 struct CatalogueEntry {
   UINT id;
   const char* text;

@@ -1,5 +1,5 @@
 // The fake kernel32 side: last error, module path, directories, profile strings, files, code
-// page, and the message catalogue behind LoadStringA.
+// page, and the message catalogue.
 #include <algorithm>
 #include <cstdarg>
 #include <cstdint>
@@ -369,18 +369,6 @@ BOOL WINAPI GetCPInfo(UINT codePage, LPCPINFO info) {
   for (size_t i = 0; i < fake::system.oemLeadBytes.size() && i < MAX_LEADBYTES - 2; ++i)
     info->LeadByte[i] = fake::system.oemLeadBytes[i];
   return TRUE;
-}
-
-int WINAPI LoadStringA(HINSTANCE, UINT id, LPSTR buffer, int size) {
-  DWORD code;
-  if (Failing("LoadStringA", "", &code)) {
-    if (size > 0) buffer[0] = 0;
-    return Failed(code, 0);
-  }
-  if (size <= 0) return 0;
-  if (const char* text = CatalogueText(id)) return static_cast<int>(CopyOut(text, buffer, static_cast<DWORD>(size)));
-  buffer[0] = 0;  // as Wine does for an identifier without text
-  return 0;
 }
 
 DWORD WINAPI GetCurrentProcessId(void) {

@@ -301,7 +301,6 @@ BOOL WINAPI ShowWindow(HWND window, int show);
 BOOL WINAPI CheckRadioButton(HWND dialog, int first, int last, int check);
 UINT WINAPI IsDlgButtonChecked(HWND dialog, int id);
 BOOL WINAPI PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-int WINAPI LoadStringA(HINSTANCE instance, UINT id, LPSTR buffer, int size);
 HICON WINAPI LoadIconA(HINSTANCE instance, LPCSTR name);
 DWORD WINAPI SetClassLongA(HWND window, int index, LONG value);
 ULONG_PTR WINAPI SetClassLongPtrA(HWND window, int index, LONG_PTR value);

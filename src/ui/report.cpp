@@ -31,9 +31,6 @@ const char* PrefixOf(WORD command) {
 enum { REPORT_WHOLE_BUFFER = DEBUG_LINE_BUFFER - DEBUG_LINE_PREFIX };
 static_assert(15 + 2 + PATH_BUFFER - 1 + 3 + REPORT_BUFFER - 1 + 11 < REPORT_WHOLE_BUFFER, "whole report cut");
 
-// Appends as much of piece as fits before the buffer's last character; the cut falls on the end first.
-void Append(char* text, size_t size, size_t& length, const char* piece) { AppendCut(text, size, length, piece); }
-
 // The catalogue (res/messages.def) as two runs in its order: the codes, and the texts behind
 // each other, the n-th after n terminators. No pointer per text, so no relocation per text.
 #define MESSAGE(id, text) static_assert((id) <= 0xFFFF, "catalogue codes are WORDs");
@@ -65,30 +62,29 @@ const char* CatalogueText(ResultCode code) {
 }
 
 void ComposeReport(WORD command, ResultCode code, const char* name, bool dialogVisible, char* text, size_t size) {
+  // Each piece is cut where the buffer ends, so the end of the report is lost first.
   size_t length = 0;
   text[0] = 0;
-  Append(text, size, length, PrefixOf(command));
+  AppendCut(text, size, length, PrefixOf(command));
   if (!dialogVisible) {
     // The name matters only where the report stands apart from the dialog that shows the path.
-    Append(text, size, length, " '");
-    Append(text, size, length, name);
-    Append(text, size, length, "'");
+    AppendCut(text, size, length, " '");
+    AppendCut(text, size, length, name);
+    AppendCut(text, size, length, "'");
   }
-  if (length) Append(text, size, length, ": ");
+  if (length) AppendCut(text, size, length, ": ");
   // A refused path reads as the command line's refusal does; the catalogue has no text for it.
-  if (const char* refusal = PathRefusalText(code)) {
-    Append(text, size, length, refusal);
-    return;
-  }
-  if (const char* message = CatalogueText(code)) {
-    Append(text, size, length, message);
+  const char* message = PathRefusalText(code);
+  if (!message) message = CatalogueText(code);
+  if (message) {
+    AppendCut(text, size, length, message);
     return;
   }
 
   char formatted[16];  // " (ffffffff)" at most
   wsprintfA(formatted, " (%lx)", code);
-  Append(text, size, length, CatalogueText(MSG_UNEXPECTED));
-  Append(text, size, length, formatted);
+  AppendCut(text, size, length, CatalogueText(MSG_UNEXPECTED));
+  AppendCut(text, size, length, formatted);
 }
 
 void ReportResult(HWND dialog, WORD command, ResultCode code, const char* name) {
